@@ -1,0 +1,46 @@
+// Host file access for engine paths.
+//
+// The engine spells paths with '\' as the separator and in Shift_JIS, as the
+// games were made on a case-insensitive file system. Everything that hands a
+// name to the C library goes through here.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+// Turns the engine's '\' separators into '/', leaving alone the second byte of
+// a Shift_JIS two-byte character (it may be 0x5C).
+std::string toHostPath(const char* path);
+
+// The host path of an existing file or directory named by an engine path:
+// the exact name when it exists, else each component looked up without
+// regard to ASCII case, else with Shift_JIS components tried in their UTF-8
+// spelling. Empty when nothing matches.
+std::string resolvePath(const char* path);
+
+// fopen for an engine path. Reading modes open what resolvePath finds.
+// Writing modes reuse an existing file of the same name in any case, else
+// create the file under its own name in the resolved directory.
+FILE* openFile(const char* path, const char* mode);
+
+// True when the engine path names an existing regular file.
+bool fileExists(const char* path);
+
+// Local time of the last modification of the file; false when it can't be read.
+bool fileModificationTime(const char* path, std::tm* out);
+
+// Writes a file so that a crash or a full disk never leaves a half-written
+// file in place of a good one: the bytes go to a temporary file in the same
+// directory, are flushed, and the temporary file is renamed over `path`.
+// Returns false (and leaves any old file untouched) when any step fails.
+bool writeFileAtomically(const char* path, const void* data, size_t length);
+
+// Directory listings are cached; the engine calls this after it creates or
+// removes files behind the cache's back (writeFileAtomically and openFile
+// keep the cache up to date themselves).
+void forgetDirectoryCache();
+
+}  // namespace platform

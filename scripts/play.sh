@@ -1,0 +1,14 @@
+#!/bin/sh
+# Installs what is missing, builds Morvane and plays a game directory
+# (the bundled demo when none is given).
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/setup-debian.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF
+cmake --build build -j "$(nproc)" --target morvane
+GAME=${1:-demo}
+FONT=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
+if [ -f "$GAME/default.ttf" ]; then
+  exec build/engine/morvane --root "$GAME"
+fi
+exec build/engine/morvane --root "$GAME" --font "$FONT"

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs what is missing, then builds and runs every test three ways:
+# a normal build, a build with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and short libFuzzer runs of every fuzz target (clang).
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/setup-debian.sh
+JOBS=${JOBS:-$(nproc)}
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$JOBS"
+(cd build && ctest --output-on-failure -j "$JOBS")
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
+cmake --build build-asan -j "$JOBS"
+(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS")
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF
+cmake --build build-fuzz -j "$JOBS"
+(cd build-fuzz && ctest --output-on-failure -j "$JOBS" -L fuzz)
+echo "all tests passed"

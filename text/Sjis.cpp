@@ -1,0 +1,105 @@
+#include "text/Sjis.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "text/SjisTable.h"
+
+namespace sjis {
+
+unsigned short toUtf16(unsigned short code)
+{
+    if (code < 0x100) {
+        // Half-width katakana sit at U+FF60..U+FF9F; other single bytes keep their value.
+        if (code >= 0xA0 && code <= 0xDF) return static_cast<unsigned short>(code + 0xFEC0);
+        return code;
+    }
+    if (code < kTableFirst || code > kTableLast) return 0;
+    return kTwoByteTable[code - kTableFirst];
+}
+
+namespace {
+
+// Reverse pairs (UTF-16, Shift_JIS) sorted by UTF-16; the lowest Shift_JIS
+// code wins where several name the same character.
+const std::vector<std::pair<unsigned short, unsigned short>>& reverseTable()
+{
+    static std::vector<std::pair<unsigned short, unsigned short>> table;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (unsigned code = kTableLast; code >= kTableFirst; --code) {
+            unsigned short ucs = kTwoByteTable[code - kTableFirst];
+            if (ucs != 0 && ucs != 0xFFFF) table.emplace_back(ucs, static_cast<unsigned short>(code));
+        }
+        std::stable_sort(table.begin(), table.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // After a stable sort of a list built from the highest code down, the
+        // last pair of each run holds the lowest code: keep that one.
+        std::vector<std::pair<unsigned short, unsigned short>> unique;
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (i + 1 < table.size() && table[i + 1].first == table[i].first) continue;
+            unique.push_back(table[i]);
+        }
+        table.swap(unique);
+    });
+    return table;
+}
+
+void appendUtf8(std::string& out, unsigned ucs)
+{
+    if (ucs < 0x80) {
+        out += static_cast<char>(ucs);
+    } else if (ucs < 0x800) {
+        out += static_cast<char>(0xC0 | (ucs >> 6));
+        out += static_cast<char>(0x80 | (ucs & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (ucs >> 12));
+        out += static_cast<char>(0x80 | ((ucs >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ucs & 0x3F));
+    }
+}
+
+}  // namespace
+
+unsigned short fromUtf16(unsigned short ucs)
+{
+    if (ucs < 0x80) return ucs;
+    if (ucs >= 0xFF60 && ucs <= 0xFF9F) return static_cast<unsigned short>(ucs - 0xFEC0);
+    const auto& table = reverseTable();
+    auto it = std::lower_bound(table.begin(), table.end(), ucs,
+                               [](const auto& pair, unsigned short key) { return pair.first < key; });
+    if (it == table.end() || it->first != ucs) return 0;
+    return it->second;
+}
+
+std::string toUtf8(const char* text, bool* ok)
+{
+    std::string out;
+    bool all = true;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        unsigned short ucs;
+        if (isLeadByte(*p)) {
+            if (p[1] == 0) {
+                all = false;
+                break;
+            }
+            ucs = toUtf16(static_cast<unsigned short>((p[0] << 8) | p[1]));
+            p += 2;
+        } else {
+            ucs = toUtf16(*p);
+            p += 1;
+        }
+        if (ucs == 0 || ucs == 0xFFFF) {
+            all = false;
+            continue;
+        }
+        appendUtf8(out, ucs);
+    }
+    if (ok) *ok = all;
+    return out;
+}
+
+}  // namespace sjis
