@@ -1,0 +1,280 @@
+#include "platform/FilePath.h"
+
+#include "text/Sjis.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string foldCase(const std::string& s)
+{
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+// One directory as last read. A listing is trusted while the directory's
+// modification time and inode stay the same, so files created or removed by
+// anyone are noticed without reading the directory on every lookup.
+struct DirectoryListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified = {};
+    // Case-folded name -> the first real name (in byte order) with that spelling.
+    std::unordered_map<std::string, std::string> by_folded_name;
+};
+
+class DirectoryCache {
+public:
+    // The real name of `name` in `dir` ignoring ASCII case, or empty.
+    std::string findIgnoringCase(const std::string& dir, const std::string& name)
+    {
+        struct stat st;
+        if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = listings_.find(dir);
+        if (it == listings_.end() || it->second.device != st.st_dev || it->second.inode != st.st_ino ||
+            it->second.modified.tv_sec != st.st_mtim.tv_sec || it->second.modified.tv_nsec != st.st_mtim.tv_nsec) {
+            DirectoryListing listing;
+            if (!readListing(dir, &listing)) return std::string();
+            listing.device = st.st_dev;
+            listing.inode = st.st_ino;
+            listing.modified = st.st_mtim;
+            it = listings_.insert_or_assign(dir, std::move(listing)).first;
+        }
+        auto found = it->second.by_folded_name.find(foldCase(name));
+        return found == it->second.by_folded_name.end() ? std::string() : found->second;
+    }
+
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        listings_.clear();
+    }
+
+private:
+    static bool readListing(const std::string& dir, DirectoryListing* listing)
+    {
+        DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+        if (!d) return false;
+        std::vector<std::string> names;
+        while (struct dirent* e = ::readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            names.emplace_back(e->d_name);
+        }
+        ::closedir(d);
+        // Sorted first, so that of two names differing only in case the same
+        // one is chosen whatever order the file system lists them in.
+        std::sort(names.begin(), names.end());
+        for (std::string& n : names) listing->by_folded_name.emplace(foldCase(n), std::move(n));
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, DirectoryListing> listings_;
+};
+
+DirectoryCache& directoryCache()
+{
+    static DirectoryCache cache;
+    return cache;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool hasHighBytes(const std::string& s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name)
+{
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+// The real spelling of one component inside an already resolved directory.
+std::string resolveComponent(const std::string& dir, const std::string& component)
+{
+    if (component == "." || component == "..") return component;
+    if (exists(joinPath(dir, component))) return component;
+    std::string found = directoryCache().findIgnoringCase(dir, component);
+    if (!found.empty()) return found;
+    if (hasHighBytes(component)) {
+        bool ok = false;
+        std::string utf8 = sjis::toUtf8(component.c_str(), &ok);
+        if (ok && !utf8.empty()) {
+            if (exists(joinPath(dir, utf8))) return utf8;
+            return directoryCache().findIgnoringCase(dir, utf8);
+        }
+    }
+    return std::string();
+}
+
+// Splits a host path into its directory part and last component.
+void splitLast(const std::string& host, std::string* dir, std::string* base)
+{
+    size_t slash = host.rfind('/');
+    if (slash == std::string::npos) {
+        dir->clear();
+        *base = host;
+    } else {
+        *dir = host.substr(0, slash == 0 ? 1 : slash);
+        *base = host.substr(slash + 1);
+    }
+}
+
+// Where a file that is to be written under `path` goes: an existing file of
+// that name in any case, else the name as given inside the resolved directory.
+std::string writeTarget(const char* path)
+{
+    std::string resolved = resolvePath(path);
+    if (!resolved.empty()) return resolved;
+    std::string host = toHostPath(path);
+    std::string dir, base;
+    splitLast(host, &dir, &base);
+    if (dir.empty()) return base;
+    std::string resolved_dir = resolvePath(dir.c_str());
+    if (resolved_dir.empty()) return host;
+    return joinPath(resolved_dir, base);
+}
+
+}  // namespace
+
+std::string toHostPath(const char* path)
+{
+    std::string out;
+    if (!path) return out;
+    size_t n = std::strlen(path);
+    out.reserve(n);
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (sjis::isLeadByte(c) && i + 1 < n) {
+            out.push_back(path[i]);
+            out.push_back(path[++i]);
+        } else {
+            out.push_back(c == '\\' ? '/' : path[i]);
+        }
+    }
+    return out;
+}
+
+std::string resolvePath(const char* path)
+{
+    std::string host = toHostPath(path);
+    if (host.empty()) return std::string();
+    if (exists(host)) return host;
+
+    std::string resolved = host[0] == '/' ? "/" : "";
+    size_t pos = 0;
+    while (pos < host.size()) {
+        size_t slash = host.find('/', pos);
+        size_t end = slash == std::string::npos ? host.size() : slash;
+        std::string component = host.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty()) continue;
+        std::string real = resolveComponent(resolved, component);
+        if (real.empty()) return std::string();
+        resolved = joinPath(resolved, real);
+    }
+    if (!exists(resolved)) return std::string();
+    return resolved;
+}
+
+FILE* openFile(const char* path, const char* mode)
+{
+    if (!path || !mode) return nullptr;
+    if (mode[0] == 'r') {
+        std::string resolved = resolvePath(path);
+        if (resolved.empty()) return nullptr;
+        struct stat st;
+        // A directory is no resource, though fopen would give a handle on it.
+        if (::stat(resolved.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+        return std::fopen(resolved.c_str(), mode);
+    }
+    return std::fopen(writeTarget(path).c_str(), mode);
+}
+
+bool fileExists(const char* path)
+{
+    std::string resolved = resolvePath(path);
+    struct stat st;
+    return !resolved.empty() && ::stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool fileModificationTime(const char* path, std::tm* out)
+{
+    std::string resolved = resolvePath(path);
+    struct stat st;
+    if (resolved.empty() || !out || ::stat(resolved.c_str(), &st) != 0) return false;
+    time_t t = st.st_mtime;
+    return localtime_r(&t, out) != nullptr;
+}
+
+bool writeFileAtomically(const char* path, const void* data, size_t length)
+{
+    if (!path || (!data && length)) return false;
+    std::string target = writeTarget(path);
+    std::string dir, base;
+    splitLast(target, &dir, &base);
+    if (base.empty()) return false;
+
+    std::string temp = joinPath(dir, "." + base + ".XXXXXX");
+    std::vector<char> temp_name(temp.begin(), temp.end());
+    temp_name.push_back('\0');
+    int fd = ::mkstemp(temp_name.data());
+    if (fd < 0) return false;
+
+    struct stat old;
+    mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    ::fchmod(fd, mode);
+
+    FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        ::unlink(temp_name.data());
+        return false;
+    }
+    bool ok = length == 0 || std::fwrite(data, 1, length, f) == length;
+    ok = (std::fflush(f) == 0) && ok;
+    ok = ok && ::fsync(fileno(f)) == 0;
+    ok = (std::fclose(f) == 0) && ok;
+    if (ok) ok = ::rename(temp_name.data(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp_name.data());
+        return false;
+    }
+    // The rename itself must reach the disk too, or a crash may bring the
+    // old file back.
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+void forgetDirectoryCache() { directoryCache().clear(); }
+
+}  // namespace platform
