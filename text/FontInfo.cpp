@@ -59,7 +59,7 @@ void FontInfo::clear()
 {
     if (tateyoko_mode == 1) {
         // Columns are filled from the right edge of the window leftwards.
-        if (grid[0] != 0) cursor[0] = saturate(2LL * (static_cast<long long>(grid[0]) - 1));
+        if (grid[0] != 0) cursor[0] = saturate(2 * (static_cast<text_math::wide>(grid[0]) - 1));
         cursor[1] = 0;
     } else {
         cursor[0] = cursor[1] = 0;
@@ -83,7 +83,7 @@ void FontInfo::setRubyOnFlag(bool on)
     ruby_offset[0] = ruby_offset[1] = 0;
     if (!on) return;
     if (tateyoko_mode == 1)
-        ruby_offset[0] = saturate(static_cast<long long>(font_size[0]) - pitch[0]);
+        ruby_offset[0] = saturate(static_cast<text_math::wide>(font_size[0]) - pitch[0]);
     else
-        ruby_offset[1] = saturate(static_cast<long long>(pitch[1]) - font_size[1]);
+        ruby_offset[1] = saturate(static_cast<text_math::wide>(pitch[1]) - font_size[1]);
 }

@@ -6,10 +6,9 @@
 #include "text/SaturatingInt.h"
 
 using text_math::saturate;
+using text_math::wide;
 
 namespace {
-
-typedef long long wide;
 
 // The pixel offset of a cell counted in half cells.
 wide cellOffset(int halves, int pitch) { return static_cast<wide>(halves) * pitch / 2; }
@@ -48,8 +47,8 @@ int FontInfo::y() const
 
 void FontInfo::setXY(int x, int y)
 {
-    if (x != -1) cursor[0] = saturate(2LL * x);
-    if (y != -1) cursor[1] = saturate(2LL * y);
+    if (x != -1) cursor[0] = saturate(2 * static_cast<wide>(x));
+    if (y != -1) cursor[1] = saturate(2 * static_cast<wide>(y));
 }
 
 void FontInfo::newLine()
@@ -67,7 +66,7 @@ void FontInfo::newLine()
 bool FontInfo::isEndOfLine(int margin) const
 {
     const int t = along();
-    return static_cast<wide>(cursor[t]) + margin >= 2LL * grid[t];
+    return static_cast<wide>(cursor[t]) + margin >= 2 * static_cast<wide>(grid[t]);
 }
 
 bool FontInfo::isLineEmpty() const { return cursor[along()] == 0; }
@@ -137,7 +136,7 @@ int FontInfo::initRuby(FontInfo& body, int body_count, int ruby_count)
         // Spread the ruby evenly over the body: half the spare space per
         // ruby character goes before it and half after.
         const wide o = ruby_count > 0
-            ? (static_cast<wide>(ruby_count) + body_width - ruby_width) / (2LL * ruby_count)
+            ? (static_cast<wide>(ruby_count) + body_width - ruby_width) / (2 * static_cast<wide>(ruby_count))
             : 0;
         pitch[t] = saturate(pitch[t] + 2 * o);
         top[t] = saturate(top[t] + o);
