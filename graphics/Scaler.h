@@ -1,0 +1,29 @@
+// The engine's own picture shrinker: a box filter at source resolution
+// (window = the integer shrink ratio) followed by bilinear sampling at
+// 1/8-pixel steps. All arithmetic is integer, so results are exact and
+// repeatable. The engine keeps one Scaler; its buffers only grow.
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <vector>
+
+class Scaler {
+public:
+    // Scales a raw picture of bytes_per_pixel (1-4) bytes per pixel. The
+    // work buffer must hold work_stride x src_height bytes. With `palette`
+    // the bytes are colour indices, which cannot be averaged: each
+    // destination pixel takes its nearest source pixel instead. Invalid
+    // sizes or strides leave the destination untouched.
+    void resizeImage(Uint8* dst_buffer, int dst_width, int dst_height, int dst_stride,
+                     const Uint8* src_buffer, int src_width, int src_height, int src_stride,
+                     int bytes_per_pixel, Uint8* work_buffer, int work_stride, bool palette);
+
+    // Scales the 32-bit src into the 32-bit dst (sizes from the surfaces).
+    // False when either is not a 32-bit surface with pixels.
+    bool resizeSurface(SDL_Surface* src, SDL_Surface* dst);
+
+private:
+    std::vector<long long> pixel_accum;  // per source byte of a row: sum over the row window
+    std::vector<Uint8> resize_buffer;    // work picture of resizeSurface
+};
