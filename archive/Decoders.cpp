@@ -101,7 +101,7 @@ int DirectReader::decodeLZSS(ArchiveInfo* info, int index, unsigned char* buffer
     const ArchiveEntry& entry = info->entries[index];
     FILE* handle = info->file_handle;
 
-    resetBitReader();
+    resetBitReader(entry.length);
     if (fseeko(handle, entry.offset, SEEK_SET) != 0) return 0;
 
     // The whole window starts zeroed, so that early copies from any position
@@ -139,9 +139,10 @@ int DirectReader::decodeLZSS(ArchiveInfo* info, int index, unsigned char* buffer
     return static_cast<int>(produced);
 }
 
-int DirectReader::decodeSPB(FILE* handle, unsigned int offset, unsigned char* buffer, size_t capacity)
+int DirectReader::decodeSPB(FILE* handle, unsigned int offset, unsigned char* buffer, size_t capacity,
+                            uint64_t stored_length)
 {
-    resetBitReader();
+    resetBitReader(stored_length > 4 ? stored_length - 4 : 0);
     if (fseeko(handle, offset, SEEK_SET) != 0) return 0;
     uint32_t width = readShort(handle);
     uint32_t height = readShort(handle);

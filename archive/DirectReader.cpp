@@ -178,8 +178,9 @@ unsigned int DirectReader::readLong(FILE* handle)
     return (hi << 16) | readShort(handle);
 }
 
-void DirectReader::resetBitReader()
+void DirectReader::resetBitReader(uint64_t limit)
 {
+    read_limit = limit;
     read_buffer_length = 0;
     read_buffer_pos = 0;
     read_buffer_at_end = false;
@@ -192,7 +193,9 @@ bool DirectReader::refillReadBuffer(FILE* handle)
     // Once the data has run out, stay out: a damaged stream may ask for
     // millions more bits, and each must not cost a read from the file.
     if (read_buffer_at_end) return false;
-    read_buffer_length = std::fread(read_buffer, 1, sizeof read_buffer, handle);
+    size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof read_buffer, read_limit));
+    read_buffer_length = want ? std::fread(read_buffer, 1, want, handle) : 0;
+    read_limit -= read_buffer_length;
     read_buffer_pos = 0;
     if (read_buffer_length == 0) read_buffer_at_end = true;
     return read_buffer_length != 0;

@@ -49,10 +49,13 @@ public:
     // handle's position.
     int getDecompressedFileLength(int type, FILE* handle, unsigned int offset);
 
-    // The decoders write at most `capacity` bytes to `buffer`.
+    // The decoders write at most `capacity` bytes to `buffer`. LZSS and SPB
+    // read no further than the entry's stored bytes (for SPB, `stored_length`;
+    // a loose file is read to its end).
     int decodeNBZ(FILE* handle, unsigned int offset, unsigned char* buffer, size_t capacity);
     int decodeLZSS(ArchiveInfo* info, int index, unsigned char* buffer, size_t capacity);
-    int decodeSPB(FILE* handle, unsigned int offset, unsigned char* buffer, size_t capacity);
+    int decodeSPB(FILE* handle, unsigned int offset, unsigned char* buffer, size_t capacity,
+                  uint64_t stored_length = UINT64_MAX);
 
     // The next n (0-8) bits, most significant first, or -1 once the data runs
     // out (the bits left over are dropped, and every later read is -1 too).
@@ -79,7 +82,8 @@ protected:
     unsigned int decodedLengthAt(int type, FILE* handle, uint64_t offset, uint64_t available,
                                  bool* damaged);
     static uint64_t fileSize(FILE* handle);
-    void resetBitReader();
+    // Forgets buffered bits; at most `limit` more bytes are read from the file.
+    void resetBitReader(uint64_t limit = UINT64_MAX);
     bool refillReadBuffer(FILE* handle);
     // Copies at most 256 bytes of `name` into name_buffer, upper-cased with
     // '/' turned into '\' (the archive form of a name).
@@ -95,6 +99,7 @@ protected:
     size_t read_buffer_length = 0;
     size_t read_buffer_pos = 0;
     bool read_buffer_at_end = false;
+    uint64_t read_limit = UINT64_MAX;
     uint32_t getbit_buf = 0;
     int getbit_count = 0;
 

@@ -1,0 +1,203 @@
+#include "platform/FilePath.h"
+
+#include "text/Sjis.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/morvane_path_XXXXXX";
+        const char* made = ::mkdtemp(tmpl);
+        path_ = made ? made : "";
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int countEntries(const std::string& dir)
+{
+    int n = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        n++;
+    }
+    return n;
+}
+
+// "表" in Shift_JIS: its trail byte is 0x5C, the byte of '\'.
+const std::string kHyou = "\x95\x5C";
+
+}  // namespace
+
+TEST(FilePath, BackslashesBecomeSlashesButNotTrailBytes)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"bg\\title.bmp", "bg/title.bmp"},
+        {"a\\b\\c", "a/b/c"},
+        {kHyou + "\\x.txt", kHyou + "/x.txt"},
+        {"\\" + kHyou + kHyou, "/" + kHyou + kHyou},
+        // Half-width katakana are one byte: a '\' after one is a separator.
+        {"\xB1\\a", "\xB1/a"},
+        {"a\\\x95", "a/\x95"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::toHostPath(c.in.c_str()), c.out) << c.in;
+}
+
+TEST(FilePath, ComponentsAreFoundWithoutRegardToCase)
+{
+    TempDir dir;
+    ::mkdir(dir.file("Image").c_str(), 0755);
+    writeText(dir.file("Image/Title.BMP"), "t");
+    std::string engine = dir.path() + "\\image\\TITLE.bmp";
+    EXPECT_EQ(platform::resolvePath(engine.c_str()), dir.file("Image/Title.BMP"));
+    EXPECT_EQ(platform::resolvePath((dir.path() + "\\IMAGE").c_str()), dir.file("Image"));
+    EXPECT_EQ(platform::resolvePath((dir.path() + "\\image\\none.bmp").c_str()), "");
+    EXPECT_TRUE(platform::fileExists(engine.c_str()));
+    EXPECT_FALSE(platform::fileExists((dir.path() + "\\image").c_str()));
+
+    FILE* f = platform::openFile(engine.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 't');
+    std::fclose(f);
+    EXPECT_EQ(platform::openFile((dir.path() + "\\image").c_str(), "rb"), nullptr);
+}
+
+TEST(FilePath, ShiftJisNamesAreFoundUnderTheirUtf8Spelling)
+{
+    TempDir dir;
+    std::string utf8_dir = sjis::toUtf8(kHyou.c_str());
+    ASSERT_EQ(utf8_dir, "\xE8\xA1\xA8");
+    ::mkdir(dir.file(utf8_dir).c_str(), 0755);
+    writeText(dir.file(utf8_dir + "/A.txt"), "a");
+    std::string engine = dir.path() + "\\" + kHyou + "\\a.TXT";
+    EXPECT_EQ(platform::resolvePath(engine.c_str()), dir.file(utf8_dir + "/A.txt"));
+    // The raw Shift_JIS spelling wins when it exists.
+    ::mkdir(dir.file(kHyou).c_str(), 0755);
+    writeText(dir.file(kHyou + "/a.txt"), "raw");
+    EXPECT_EQ(platform::resolvePath(engine.c_str()), dir.file(kHyou + "/a.txt"));
+}
+
+TEST(FilePath, CachedListingsNoticeNewFiles)
+{
+    TempDir dir;
+    writeText(dir.file("One.txt"), "1");
+    EXPECT_EQ(platform::resolvePath((dir.path() + "/one.TXT").c_str()), dir.file("One.txt"));
+    EXPECT_EQ(platform::resolvePath((dir.path() + "/two.TXT").c_str()), "");
+    writeText(dir.file("Two.txt"), "2");
+    EXPECT_EQ(platform::resolvePath((dir.path() + "/two.TXT").c_str()), dir.file("Two.txt"));
+    platform::forgetDirectoryCache();
+    EXPECT_EQ(platform::resolvePath((dir.path() + "/TWO.txt").c_str()), dir.file("Two.txt"));
+}
+
+TEST(FilePath, WritingReusesAFileOfAnyCaseElseCreatesItsOwnName)
+{
+    TempDir dir;
+    ::mkdir(dir.file("Save").c_str(), 0755);
+    writeText(dir.file("Save/Global.SAV"), "old");
+    FILE* f = platform::openFile((dir.path() + "\\save\\global.sav").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    EXPECT_EQ(readText(dir.file("Save/Global.SAV")), "new");
+    EXPECT_EQ(countEntries(dir.file("Save")), 1);
+
+    f = platform::openFile((dir.path() + "\\SAVE\\kidoku.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Save/kidoku.dat")));
+}
+
+TEST(FilePath, ModificationTimeIsLocalTime)
+{
+    TempDir dir;
+    writeText(dir.file("save1.dat"), "s");
+    struct utimbuf times = {1700000000, 1700000000};
+    ASSERT_EQ(::utime(dir.file("save1.dat").c_str(), &times), 0);
+    std::tm got = {};
+    ASSERT_TRUE(platform::fileModificationTime((dir.path() + "\\SAVE1.DAT").c_str(), &got));
+    time_t t = 1700000000;
+    std::tm want = {};
+    localtime_r(&t, &want);
+    EXPECT_EQ(got.tm_year, want.tm_year);
+    EXPECT_EQ(got.tm_yday, want.tm_yday);
+    EXPECT_EQ(got.tm_hour, want.tm_hour);
+    EXPECT_EQ(got.tm_min, want.tm_min);
+    EXPECT_FALSE(platform::fileModificationTime((dir.path() + "\\none.dat").c_str(), &got));
+}
+
+TEST(FilePath, AtomicWriteReplacesTheFileAndKeepsItsMode)
+{
+    TempDir dir;
+    writeText(dir.file("EnvData"), "old settings");
+    ::chmod(dir.file("EnvData").c_str(), 0640);
+    const std::string text = "new settings";
+    ASSERT_TRUE(platform::writeFileAtomically((dir.path() + "\\envdata").c_str(), text.data(), text.size()));
+    EXPECT_EQ(readText(dir.file("EnvData")), text);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("EnvData").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(countEntries(dir.path()), 1);
+
+    ASSERT_TRUE(platform::writeFileAtomically((dir.path() + "\\fresh.dat").c_str(), "", 0));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("fresh.dat")));
+    EXPECT_FALSE(platform::writeFileAtomically((dir.path() + "\\no\\such\\dir.dat").c_str(), "x", 1));
+}
+
+TEST(FilePath, FailedAtomicWriteLeavesTheOldFileAndNoLeftovers)
+{
+    TempDir dir;
+    writeText(dir.file("gloval.sav"), "precious");
+    // A file size limit makes the write itself fail halfway, as a full disk would.
+    struct rlimit old_limit;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 16;
+    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string big(100000, 'x');
+    bool ok = platform::writeFileAtomically((dir.path() + "\\gloval.sav").c_str(), big.data(), big.size());
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(readText(dir.file("gloval.sav")), "precious");
+    EXPECT_EQ(countEntries(dir.path()), 1);
+}
