@@ -1,0 +1,27 @@
+// The one way out for fatal script errors.
+//
+// Every message that ends the program goes through fatal::fail, which prints
+// it and hands the exit status to the installed handler. The default handler
+// ends the process; a fuzz target or a unit test installs one that returns
+// to its harness (by throwing or jumping) so that one bad input does not end
+// the whole run.
+#pragma once
+
+#include <cstdio>
+
+namespace fatal {
+
+// Must not return; if it does anyway, the process exits with the status.
+using Handler = void (*)(int status);
+
+// Installs `handler` (null restores the default) and returns the previous one.
+Handler setHandler(Handler handler);
+
+// Ends the program with `status` through the installed handler.
+[[noreturn]] void terminate(int status);
+
+// Prints the message to `stream`, flushes it and ends the program with
+// status -1.
+[[noreturn]] void fail(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace fatal

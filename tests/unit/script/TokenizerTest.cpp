@@ -1,0 +1,343 @@
+// Cutting script lines into tokens.
+#include "ScriptTestSupport.h"
+
+using scripttest::FatalStop;
+using scripttest::Game;
+using scripttest::ThrowOnFatal;
+
+namespace {
+
+// Two-byte characters for the text cases.
+const std::string A = "\x82\xa0";
+const std::string B = "\x82\xa2";
+const std::string C = "\x82\xa4";
+
+struct Token {
+    std::string text;
+    bool is_text;
+    bool comma;
+};
+
+class TokenizerTest : public testing::Test {
+protected:
+    void load(const std::string& script)
+    {
+        game.reset(new Game(script));
+        ASSERT_EQ(0, game->open());
+        h().setCurrent(h().script_text);
+    }
+    ScriptHandler& h() { return game->handler(); }
+    Token next()
+    {
+        h().readToken();
+        return {h().getStringBuffer(), h().isText(), (h().getEndStatus() & ScriptHandler::END_COMMA) != 0};
+    }
+    std::vector<std::string> all(int n)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < n; i++) out.push_back(next().text);
+        return out;
+    }
+
+    std::unique_ptr<Game> game;
+};
+
+}  // namespace
+
+TEST_F(TokenizerTest, CommandNamePositions)
+{
+    load("  bg \"a.bmp\",1\n");
+    Token t = next();
+    EXPECT_EQ("bg", t.text);
+    EXPECT_FALSE(t.is_text);
+    EXPECT_EQ(h().script_text, h().getCurrent());
+    EXPECT_EQ('"', *h().getNext());
+}
+
+TEST_F(TokenizerTest, CommandWithArgumentsThenCommentThenLineEnd)
+{
+    load("mov %0, 5 ;set\n");
+    EXPECT_EQ("mov", next().text);
+    h().readVariable();
+    EXPECT_EQ(ScriptHandler::VAR_INT, h().current_variable.type);
+    EXPECT_TRUE(h().getEndStatus() & ScriptHandler::END_COMMA);
+    EXPECT_EQ(5, h().readInt());
+    EXPECT_FALSE(h().getEndStatus() & ScriptHandler::END_COMMA);
+    EXPECT_EQ(";set\n", next().text);
+    Token lf = next();
+    EXPECT_EQ("\n", lf.text);
+    EXPECT_FALSE(lf.is_text);
+}
+
+TEST_F(TokenizerTest, TokenKinds)
+{
+    struct Case {
+        const char* line;
+        const char* first;
+        bool is_text;
+    } cases[] = {
+        {"`Hello world\n", "`Helloworld\n", true},
+        {"Hello\n", "hello", false},
+        {"1 2\n", "1 2\n", true},
+        {"`1 2\n", "`12\n", true},
+        {"_Foo_1 x\n", "_foo_1", false},
+        {"*Label_1 ,x\n", "*label_1", false},
+        {"* spaced\n", "*spaced", false},
+        {"~\n", "~", false},
+        {": x\n", ":", false},
+        {"\n", "\n", false},
+        {"@\n", "@\n", true},
+        {"\\\n", "\\\n", true},
+        {"!s1\n", "!s1\n", true},
+        {"\"quoted\" text\n", "\"quoted\"text\n", true},
+    };
+    for (const Case& c : cases) {
+        load(c.line);
+        Token t = next();
+        EXPECT_EQ(c.first, t.text) << c.line;
+        EXPECT_EQ(c.is_text, t.is_text) << c.line;
+    }
+}
+
+TEST_F(TokenizerTest, TwoByteTextKeepsItsBytesAndDropsBlanks)
+{
+    load(A + " " + B + "\n");
+    Token t = next();
+    EXPECT_EQ(A + B + "\n", t.text);
+    EXPECT_TRUE(t.is_text);
+    EXPECT_EQ(h().getScriptEnd() - 1, h().getNext());  // on the extra empty line
+}
+
+TEST_F(TokenizerTest, VariablesInTextAreReplaced)
+{
+    load("`a%5b$3c?1[1]\n");
+    h().setNumVariable(5, -12);
+    h().setStrVariable(3, "XY");
+    char decl[] = "?1[2]";
+    h().pushCurrent(decl);
+    h().declareDim();
+    h().popCurrent();
+    h().findArray(1)->data[1] = 7;
+
+    Token t = next();
+    // Full-width minus, one, two; then the full-width seven.
+    EXPECT_EQ("`a\x81\x7c\x82\x50\x82\x51" "bXYc\x82\x56\n", t.text);
+    EXPECT_TRUE(t.is_text);
+}
+
+TEST_F(TokenizerTest, CommaFlagAndCommentsAfterTokens)
+{
+    load("a , b\n;only comment\n");
+    Token a = next();
+    EXPECT_EQ("a", a.text);
+    EXPECT_TRUE(a.comma);
+    Token b = next();
+    EXPECT_EQ("b", b.text);
+    EXPECT_FALSE(b.comma);
+    EXPECT_EQ((std::vector<std::string>{"\n", ";only comment\n", "\n"}), all(3));
+}
+
+TEST_F(TokenizerTest, UnknownHeadingCharacterIsReportedAndSkipped)
+{
+    load("-foo\n");
+    testing::internal::CaptureStderr();
+    Token t = next();
+    EXPECT_EQ("readToken: skip unknown heading character - (2d)\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("foo", t.text);
+}
+
+TEST_F(TokenizerTest, EndOfScriptGivesEmptyTokens)
+{
+    load("x");
+    EXPECT_EQ((std::vector<std::string>{"x", "\n", "", ""}), all(4));
+}
+
+TEST_F(TokenizerTest, TextgosubSplitsAtClickWaits)
+{
+    std::string line = A + "@" + B + "\\\n";
+    load(line + "`" + "a@bc\n");
+    EXPECT_EQ(line, next().text);
+
+    load(line + "`a@bc\n");
+    h().enableTextgosub(true);
+    EXPECT_EQ(A + "@", next().text);
+    Token second = next();
+    EXPECT_EQ(B + "\\", second.text);
+    EXPECT_TRUE(second.is_text);
+    EXPECT_EQ("\n", next().text);
+    EXPECT_EQ("`a@", next().text);
+    // Single-byte text after the split is classified afresh.
+    Token rest = next();
+    EXPECT_EQ("bc", rest.text);
+    EXPECT_FALSE(rest.is_text);
+}
+
+TEST_F(TokenizerTest, UnderscoreTurnsTheClickTestOffForOneCharacter)
+{
+    load("`_@x@\n");
+    h().enableTextgosub(true);
+    EXPECT_EQ("`_@x@", next().text);
+}
+
+TEST_F(TokenizerTest, ClickCharactersSplitOnlyAtTheEndOfARun)
+{
+    load(A + B + C + "\n");
+    h().enableTextgosub(true);
+    h().setClickstr((A + B).c_str());
+    EXPECT_EQ(A + B, next().text);
+    EXPECT_EQ(C + "\n", next().text);
+}
+
+TEST_F(TokenizerTest, CheckClickstr)
+{
+    load("\n");
+    h().setClickstr((A + B).c_str());
+    struct Case {
+        std::string at;
+        bool only_first;
+        int expected;
+    } cases[] = {
+        {"@", false, 1},
+        {"\\x", true, 1},
+        {A + C, false, 2},
+        {A + B, false, 0},
+        {A + "@", false, 0},
+        {A + B, true, 2},
+        {C + A, false, 0},
+        {"x", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::string padded = c.at + std::string(4, '\0');
+        EXPECT_EQ(c.expected, h().checkClickstr(padded.c_str(), c.only_first)) << c.at;
+    }
+    h().setClickstr("");
+    EXPECT_EQ(0, h().checkClickstr((A + "\0\0").c_str()));
+}
+
+TEST_F(TokenizerTest, TextgosubWithLinepageLeavesTheLineEnd)
+{
+    load("`abc\n");
+    h().enableTextgosub(true);
+    h().setLinepage(true);
+    EXPECT_EQ("`abc", next().text);
+    EXPECT_EQ("\n", next().text);
+}
+
+TEST_F(TokenizerTest, LinepageEndsEveryTextLineWithAWait)
+{
+    load("`abc\n`de@\n");
+    game->parser.linepage_mode = 1;
+    game->parser.readToken();
+    EXPECT_STREQ("`abc\\\n", h().getStringBuffer());
+
+    h().enableTextgosub(true);
+    game->parser.readToken();
+    EXPECT_STREQ("`de@\\", h().getStringBuffer());
+}
+
+TEST_F(TokenizerTest, Linepage2DependsOnTheRemainingLines)
+{
+    load("`a\n`b\n");
+    ScriptParser& p = game->parser;
+    p.linepage_mode = 2;
+    p.clickstr_line_limit = 3;
+    p.sentence_font.grid[1] = 10;
+    p.sentence_font.cursor[1] = 0;
+    p.text_offset = 5;
+    p.readToken();
+    EXPECT_STREQ("`a@\n", h().getStringBuffer());
+    EXPECT_EQ(0, p.text_offset);
+    p.sentence_font.cursor[1] = 16;  // two lines left
+    p.readToken();
+    EXPECT_STREQ("`b\\\n", h().getStringBuffer());
+}
+
+TEST_F(TokenizerTest, ReadMarks)
+{
+    load("abc\n`xy\n");
+    ScriptHandler& s = h();
+    s.kidoku_bits.assign(static_cast<size_t>(s.script_length / 8 + 1), 0);
+    s.setKidokuskip(true);
+
+    auto bit = [&](int offset) { return (s.kidoku_bits[offset / 8] >> (offset % 8)) & 1; };
+    next();  // abc
+    EXPECT_FALSE(s.isKidoku());
+    EXPECT_EQ(1, bit(0));
+    EXPECT_EQ(0, bit(1));
+    next();  // the LF, marked twice
+    EXPECT_TRUE(s.isKidoku());
+    EXPECT_EQ(1, bit(3));
+    next();  // the text line takes its LF in
+    EXPECT_EQ(1, bit(4));
+    EXPECT_EQ(1, bit(7));
+    EXPECT_EQ(0, bit(5));
+
+    s.setCurrent(s.script_text);
+    next();
+    EXPECT_TRUE(s.isKidoku());
+
+    // Text parsed from another buffer sets no mark anywhere.
+    std::vector<unsigned char> before = s.kidoku_bits;
+    char outside[] = "`elsewhere\n";
+    s.pushCurrent(outside);
+    s.readToken();
+    s.popCurrent();
+    EXPECT_EQ(before, s.kidoku_bits);
+}
+
+TEST_F(TokenizerTest, SkipTokenStopsAtTheRightPlace)
+{
+    struct Case {
+        std::string line;
+        size_t next_offset;
+    } cases[] = {
+        {"bg \"a:b;c\",1 : x\n", 13},
+        {"bg x ; c\n", 5},
+        {"bg x\n", 4},
+        {"bg " + A + ":x\nnext\n", 8},
+        {"bg \"" + A + "\":x\n", 7},
+    };
+    for (const Case& c : cases) {
+        load(c.line);
+        next();
+        h().skipToken();
+        EXPECT_EQ(c.next_offset, static_cast<size_t>(h().getNext() - h().script_text)) << c.line;
+    }
+}
+
+TEST_F(TokenizerTest, SkipLineStopsAtTheEndOfTheScript)
+{
+    load("a\nb\n");
+    h().skipLine(1);
+    EXPECT_EQ('b', *h().getNext());
+    h().skipLine(100);
+    EXPECT_EQ(h().getScriptEnd(), h().getNext());
+    EXPECT_EQ(h().getScriptEnd(), h().getCurrent());
+}
+
+TEST_F(TokenizerTest, CompareStringAndIsName)
+{
+    load("  ToX\n");
+    EXPECT_TRUE(h().compareString("to"));
+    EXPECT_FALSE(h().compareString("tox "));
+    EXPECT_EQ('T', *h().getNext());
+    next();
+    EXPECT_TRUE(h().isName("to"));
+    EXPECT_FALSE(h().isName("tow"));
+}
+
+TEST_F(TokenizerTest, OverlongTokensStopWithTheBufferMessage)
+{
+    ThrowOnFatal guard;
+    for (const std::string& line : {"`" + std::string(2100, 'x') + "\n", std::string(2100, 'c') + "\n",
+                                    ";" + std::string(2100, 'c') + "\n"}) {
+        load(line);
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(next(), FatalStop);
+        EXPECT_NE(std::string::npos,
+                  testing::internal::GetCapturedStderr().find(" **** Script error, addStringBuffer: string exceeds 2048. ["));
+    }
+    // 2047 bytes fit exactly.
+    load("`" + std::string(2045, 'x') + "\n");
+    EXPECT_EQ(2047u, next().text.size());
+}
