@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#include "platform/FilePath.h"
 
 FontInfo::FontContainer FontInfo::root_font_container;
 
@@ -29,7 +32,11 @@ TTF_Font* FontInfo::openFont(const char* path, int ratio1, int ratio2)
     font = nullptr;
     if (!path) return nullptr;
 
-    FILE* fp = std::fopen(path, "r");
+    // Games made on a case-insensitive file system may name "default.ttf"
+    // in any case; an exact path is found as it is.
+    std::string host = platform::resolvePath(path);
+    if (host.empty()) host = path;
+    FILE* fp = std::fopen(host.c_str(), "r");
     if (!fp) return nullptr;
     std::fclose(fp);
 
@@ -37,7 +44,7 @@ TTF_Font* FontInfo::openFont(const char* path, int ratio1, int ratio2)
     if (ratio1 > 0 && ratio2 > 0) points = points * ratio1 / ratio2;
     points = std::clamp<long long>(points, MIN_POINT_SIZE, MAX_POINT_SIZE);
 
-    node->font = TTF_OpenFont(path, static_cast<int>(points));
+    node->font = TTF_OpenFont(host.c_str(), static_cast<int>(points));
     font = node->font;
     return font;
 }

@@ -1,5 +1,9 @@
 // Opening the font through the shared size-keyed cache.
 #include <climits>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +71,20 @@ TEST(FontCacheTest, MissingFileGivesNullAndRetriesLater)
     TTF_Font* later = f.openFont(testFontPath(), 1, 1);
     EXPECT_NE(later, nullptr);
     EXPECT_EQ(nodesOfSize(37), 1);
+}
+
+TEST(FontCacheTest, FindsDefaultFontInAnyCase)
+{
+    char dir[] = "/tmp/morvane_font_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string upper = std::string(dir) + "/DEFAULT.TTF";
+    ASSERT_EQ(symlink(testFontPath(), upper.c_str()), 0);
+
+    FontInfo f = fontOfSize(43, 43);
+    EXPECT_NE(f.openFont((std::string(dir) + "/default.ttf").c_str(), 1, 1), nullptr);
+
+    unlink(upper.c_str());
+    rmdir(dir);
 }
 
 TEST(FontCacheTest, FileThatIsNotAFontGivesNull)
