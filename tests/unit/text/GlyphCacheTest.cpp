@@ -1,4 +1,5 @@
 // Glyph codes, the 30-entry glyph cache and glyph placement with a real font.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,16 @@ TEST(GlyphPlacementTest, GlyphPixelsLieInItsCell)
     EXPECT_FALSE(g.rotated);
     EXPECT_EQ(g.rect.w, g.surface->w);
     EXPECT_EQ(g.rect.h, g.surface->h);
+    // Pixel values are coverage from empty (0) to full (255), as the blenders take them.
+    Uint8 lo = 255, hi = 0;
+    for (int y = 0; y < g.surface->h; ++y)
+        for (int x = 0; x < g.surface->w; ++x) {
+            Uint8 v = static_cast<Uint8*>(g.surface->pixels)[y * g.surface->pitch + x];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 255);
 
     SDL_Surface* screen = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
     ASSERT_NE(screen, nullptr);
