@@ -161,22 +161,21 @@ void ScriptHandler::declareDim()
 {
     current_pos = next_pos;
     char* p = next_pos;
-    ArrayVariable* array = new ArrayVariable();
-    // Owned by the list before anything can fail.
-    if (last_array) last_array->next = array;
-    else array_list = array;
-    last_array = array;
-
-    array->no = parseArray(&p, *array);
+    ArrayVariable declared;
+    declared.no = parseArray(&p, declared);
     long long count = 1;
-    for (int i = 0; i < array->num_dim; i++) {
-        long long n = static_cast<long long>(array->dim[i]) + 1;
+    for (int i = 0; i < declared.num_dim; i++) {
+        long long n = static_cast<long long>(declared.dim[i]) + 1;
         if (n <= 0) errorAndExit("dim: the array has no elements.");
         count *= n;
         if (count > ARRAY_MAX_ELEMENTS) errorAndExit("dim: the array is too large.");
-        array->dim[i] = static_cast<int>(n);
+        declared.dim[i] = static_cast<int>(n);
     }
+    ArrayVariable* array = new ArrayVariable(declared);
     array->data.assign(static_cast<size_t>(count), 0);
+    if (last_array) last_array->next = array;
+    else array_list = array;
+    last_array = array;
     next_pos = p;
 }
 
