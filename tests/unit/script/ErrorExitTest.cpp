@@ -1,7 +1,6 @@
 // The exact fatal messages and the exit status of the real way out.
 #include "ScriptTestSupport.h"
 
-#include <regex>
 
 using scripttest::Files;
 using scripttest::Game;
@@ -9,10 +8,15 @@ using scripttest::Runner;
 
 namespace {
 
+// `text` as a regular expression that matches exactly it.
 std::string literal(const std::string& text)
 {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
+    std::string out;
+    for (char c : text) {
+        if (std::strchr(".^$|()[]{}*+?\\", c)) out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 void runStart(const std::string& script)
