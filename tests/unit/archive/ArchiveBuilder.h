@@ -32,8 +32,8 @@ private:
 };
 
 // Greedy LZSS encoder for the 256-byte window that starts zeroed with its
-// write position at 239. Matches are checked by simulating the decoder's
-// byte-by-byte copy, so overlapping copies are used too.
+// write position at 239. A copy may read bytes it has itself just written,
+// so overlapping matches are found too.
 inline Bytes encodeLZSS(const Bytes& input)
 {
     BitWriter bw;
@@ -43,19 +43,12 @@ inline Bytes encodeLZSS(const Bytes& input)
     while (i < input.size()) {
         int best_len = 0, best_pos = 0;
         for (int p = 0; p < 256; p++) {
-            unsigned char sim[256];
-            bool copied = false;
-            unsigned int sw = w;
             int len = 0;
-            while (len < 17 && i + len < input.size()) {
-                unsigned char v = copied ? sim[(p + len) & 255] : window[(p + len) & 255];
-                if (v != input[i + len]) break;
-                if (!copied) {
-                    std::copy(window, window + 256, sim);
-                    copied = true;
-                }
-                sim[sw] = v;
-                sw = (sw + 1) & 255;
+            while (len < 17 && i + static_cast<size_t>(len) < input.size()) {
+                unsigned int at = static_cast<unsigned int>(p + len) & 255;
+                unsigned int written = (at - w) & 255;  // how far into this copy `at` was written
+                unsigned char v = written < static_cast<unsigned int>(len) ? input[i + written] : window[at];
+                if (v != input[i + static_cast<size_t>(len)]) break;
                 len++;
             }
             if (len > best_len) {
@@ -68,7 +61,7 @@ inline Bytes encodeLZSS(const Bytes& input)
             bw.put(static_cast<unsigned int>(best_pos), 8);
             bw.put(static_cast<unsigned int>(best_len - 2), 4);
             for (int j = 0; j < best_len; j++) {
-                window[w] = input[i + j];
+                window[w] = input[i + static_cast<size_t>(j)];
                 w = (w + 1) & 255;
             }
             i += static_cast<size_t>(best_len);
