@@ -18,7 +18,7 @@ void pushStreamEnd()
 void oggcallback(void* userdata, Uint8* stream, int len)
 {
     MusicStruct* music = static_cast<MusicStruct*>(userdata);
-    if (!music || !music->ovi) return;
+    if (!music || !music->ovi || len <= 0) return;
     if (decodeOggVorbis(music, stream, len, true) > 0) return;
     // The end stays the end: repeating the event every buffer until the main
     // thread reacts would restart looping music more than once.
@@ -31,5 +31,5 @@ void oggcallback(void* userdata, Uint8* stream, int len)
 void mp3callback(void* userdata, Uint8* stream, int len)
 {
     MAD_WRAPPER* mad = static_cast<MAD_WRAPPER*>(userdata);
-    if (MAD_WRAPPER_playAudio(mad, stream, len) == 0) pushStreamEnd();
+    if (len > 0 && MAD_WRAPPER_playAudio(mad, stream, len) == 0) pushStreamEnd();
 }

@@ -46,6 +46,16 @@ int clampSample(long v, long lo, long hi)
 // truncating toward zero.
 void scaleSamples(Uint16 format, unsigned char* p, long bytes, int volume)
 {
+    if (format == AUDIO_S16SYS && volume >= 0 && volume <= 100) {
+        // The usual device format, where no clamping is needed.
+        for (long i = 0; i + 1 < bytes; i += 2) {
+            Sint16 v;
+            std::memcpy(&v, p + i, 2);
+            v = static_cast<Sint16>(v * volume / 100);
+            std::memcpy(p + i, &v, 2);
+        }
+        return;
+    }
     const bool is_signed = (format & 0x8000) != 0;
     if ((format & 0xFF) == 16) {
         const bool big_endian = (format & 0x1000) != 0;
