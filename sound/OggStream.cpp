@@ -191,7 +191,6 @@ long decodeOggVorbis(MusicStruct* music, unsigned char* dst, long len, bool conv
             if (ovi->cvt_pending > 0) {
                 const long n = std::min<long>(ovi->cvt_pending, len - total);
                 std::memcpy(dst + total, ovi->cvt.buf + ovi->cvt_pending_pos, static_cast<size_t>(n));
-                if (volume != 100) scaleSamples(ovi->cvt.dst_format, dst + total, n, volume);
                 ovi->cvt_pending_pos += static_cast<int>(n);
                 ovi->cvt_pending -= static_cast<int>(n);
                 total += n;
@@ -223,6 +222,9 @@ long decodeOggVorbis(MusicStruct* music, unsigned char* dst, long len, bool conv
             ovi->cvt_pending_pos = 0;
             ovi->cvt_pending = std::max(0, std::min(ovi->cvt.len_cvt, ovi->cvt_len));
             if (ovi->cvt_pending == 0) break;
+            // Scaled here, whole samples at a time, even if dst later takes
+            // them in pieces.
+            if (volume != 100) scaleSamples(ovi->cvt.dst_format, ovi->cvt.buf, ovi->cvt_pending, volume);
         }
         return total;
     }

@@ -117,9 +117,9 @@ TEST_P(OggTone, ConvertsToTheDeviceFormat)
     const std::vector<unsigned char> pcm = ogg.decodeAll(16384, true, &results);
     ASSERT_GE(results.size(), 2u);
     EXPECT_EQ(results.back(), 0);
-    // Every buffer but the last comes (nearly) full: a short one is a gap of
-    // silence in the music.
-    for (size_t i = 0; i + 2 < results.size(); i++) EXPECT_GE(results[i], 16384 - 64) << "buffer " << i;
+    // Every buffer but the last comes full: a short one is a gap of silence
+    // in the music.
+    for (size_t i = 0; i + 2 < results.size(); i++) EXPECT_EQ(results[i], 16384) << "buffer " << i;
 
     // Nothing lost or repeated between buffers.
     const double ratio = ogg.ovi->cvt.needed ? ogg.ovi->cvt.len_ratio : 1.0;
@@ -176,7 +176,8 @@ TEST(OggStream, MusicVolumeScalesEverySample)
         half.music.volume = 50;
         mute.music.volume = 0;
         const std::vector<int> a = channel(full.decodeAll(16384, true), 2, 0);
-        const std::vector<int> b = channel(half.decodeAll(16384, true), 2, 0);
+        // An odd buffer size splits samples between calls.
+        const std::vector<int> b = channel(half.decodeAll(4095, true), 2, 0);
         const std::vector<unsigned char> silent = mute.decodeAll(16384, true);
         ASSERT_EQ(a.size(), b.size());
         ASSERT_FALSE(a.empty());
