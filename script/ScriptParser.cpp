@@ -3,6 +3,7 @@
 
 #include "script/FatalError.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,9 @@
 ScriptParser::ScriptParser()
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    for (int i = 0; func_lut[i].method; i++) func_index.emplace(func_lut[i].command, i);
+    for (int i = 0; func_lut[i].method; i++) func_order.push_back(i);
+    std::stable_sort(func_order.begin(), func_order.end(),
+                     [](int a, int b) { return std::strcmp(func_lut[a].command, func_lut[b].command) < 0; });
 }
 
 ScriptParser::~ScriptParser()
@@ -87,9 +90,10 @@ int ScriptParser::parseLine()
         return RESULT_CONTINUE;
     }
 
-    auto it = func_index.find(name);
-    if (it == func_index.end()) return RESULT_NO_MATCH;
-    return (this->*func_lut[it->second].method)();
+    auto it = std::lower_bound(func_order.begin(), func_order.end(), name,
+                               [](int row, const char* n) { return std::strcmp(func_lut[row].command, n) < 0; });
+    if (it == func_order.end() || std::strcmp(func_lut[*it].command, name) != 0) return RESULT_NO_MATCH;
+    return (this->*func_lut[*it].method)();
 }
 
 void ScriptParser::setCurrentLabel(const char* label)

@@ -8,8 +8,6 @@
 #include "text/FontInfo.h"
 
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Result bits of every command handler, acted on by the engine's line loop.
@@ -133,6 +131,7 @@ private:
     const char* readLabelArgument();
     bool isUserCommand(const char* name) const;
 
-    // Command name -> first row of func_lut with that name.
-    std::unordered_map<std::string_view, int> func_index;
+    // Rows of func_lut ordered by name (table order among equal names), so
+    // that a binary search finds the row the table order would find first.
+    std::vector<int> func_order;
 };
