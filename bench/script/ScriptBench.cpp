@@ -1,0 +1,135 @@
+// Loading and indexing a large script, reading tokens, evaluating expressions.
+#include "script/ScriptParser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A game directory with a generated script of about 10 MB: a label every 25
+// lines, a mix of commands, expressions, text and comments.
+class GeneratedGame {
+public:
+    GeneratedGame()
+    {
+        char pattern[] = "/tmp/morvane-bench-script-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) std::abort();
+        dir = made;
+        std::string text = "*define\ngame\n*start\n";
+        int label = 0;
+        for (int line = 0; text.size() < (10u << 20); line++) {
+            if (line % 25 == 0) text += "*label" + std::to_string(label++) + "\n";
+            switch (line % 5) {
+            case 0: text += "mov %" + std::to_string(line % 4096) + ", %1 + 2 * (3 - %2) mod 7\n"; break;
+            case 1: text += "if %0 >= 10 && $3 == \"abc\" goto *label" + std::to_string(label) + "\n"; break;
+            case 2: text += "\x82\xa0\x82\xa2\x82\xa4 text of the story line with %5 in it@\n"; break;
+            case 3: text += "bg \"picture\\background.bmp\", 1 ; a comment\n"; break;
+            default: text += "`Plain single byte text of a line\\\n"; break;
+            }
+        }
+        bytes = text.size();
+        FILE* fp = std::fopen((dir + "/0.txt").c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), fp);
+        std::fclose(fp);
+    }
+    ~GeneratedGame() { std::filesystem::remove_all(dir); }
+
+    std::string dir;
+    size_t bytes = 0;
+};
+
+GeneratedGame& game()
+{
+    static GeneratedGame g;
+    return g;
+}
+
+void BM_LoadAndIndex(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ScriptParser parser;
+        parser.setArchivePath(game().dir.c_str());
+        if (parser.open() != 0) state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(parser.script_handler.label_count);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(game().bytes));
+}
+BENCHMARK(BM_LoadAndIndex)->Unit(benchmark::kMillisecond);
+
+// The yardstick: copying the same number of bytes.
+void BM_MemcpyScriptSize(benchmark::State& state)
+{
+    std::vector<char> from(game().bytes, 'x'), to(game().bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(game().bytes));
+}
+BENCHMARK(BM_MemcpyScriptSize)->Unit(benchmark::kMillisecond);
+
+void BM_Tokens(benchmark::State& state)
+{
+    ScriptParser parser;
+    parser.setArchivePath(game().dir.c_str());
+    if (parser.open() != 0) state.SkipWithError("open failed");
+    ScriptHandler& h = parser.script_handler;
+    h.kidoku_bits.assign(static_cast<size_t>(h.script_length / 8 + 1), 0);
+    h.setKidokuskip(true);
+    int64_t tokens = 0;
+    for (auto _ : state) {
+        h.setCurrent(h.script_text);
+        char* end = h.getScriptEnd();
+        while (h.getNext() < end) {
+            parser.readToken();
+            tokens++;
+        }
+    }
+    state.SetItemsProcessed(tokens);
+}
+BENCHMARK(BM_Tokens)->Unit(benchmark::kMillisecond);
+
+void BM_Expressions(benchmark::State& state)
+{
+    ScriptHandler h;
+    char decl[] = "?0[9][9]";
+    h.setCurrent(decl);
+    h.declareDim();
+    h.setNumVariable(1, 17);
+    h.setNumVariable(2, 5);
+    h.addNumAlias("base", 100);
+    char expr[] = "%1 + %2 * 3 - (4 + ?0[1][%2]) / 2 mod 7 + base";
+    int64_t count = 0;
+    for (auto _ : state) {
+        h.setCurrent(expr);
+        benchmark::DoNotOptimize(h.readInt());
+        count++;
+    }
+    state.SetItemsProcessed(count);
+}
+BENCHMARK(BM_Expressions);
+
+void BM_StringExpressions(benchmark::State& state)
+{
+    ScriptHandler h;
+    h.setStrVariable(3, "variable text");
+    h.addStrAlias("title", "alias text");
+    char expr[] = "\"quoted \" + $3 + title + \"!\"";
+    int64_t count = 0;
+    for (auto _ : state) {
+        h.setCurrent(expr);
+        benchmark::DoNotOptimize(h.readStr());
+        count++;
+    }
+    state.SetItemsProcessed(count);
+}
+BENCHMARK(BM_StringExpressions);
+
+}  // namespace
