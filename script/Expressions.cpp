@@ -26,8 +26,6 @@ inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c 
 // Script arithmetic is 32-bit and wraps.
 inline int wrap(unsigned v) { return static_cast<int>(v); }
 
-}  // namespace
-
 // Counts one level of the recursive readers for as long as it lives.
 class ExpressionDepth {
 public:
@@ -46,6 +44,8 @@ public:
 private:
     int& depth_;
 };
+
+}  // namespace
 
 int ScriptHandler::calcArithmetic(int a, int op, int b)
 {

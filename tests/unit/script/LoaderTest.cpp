@@ -1,6 +1,8 @@
 // Loading the script in its four forms and indexing its labels.
 #include "ScriptTestSupport.h"
 
+#include "archive/BaseReader.h"
+
 using scripttest::Files;
 using scripttest::Game;
 using scripttest::ThrowOnFatal;
@@ -319,4 +321,47 @@ TEST(LabelTable, HostileBytesLoadWithoutCrashing)
     testing::internal::CaptureStderr();
     EXPECT_THROW(long_label.open(), FatalStop);
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("addStringBuffer: string exceeds 2048."));
+}
+
+TEST(Parser, OwnedStringsAndArchivePath)
+{
+    char* s = nullptr;
+    ScriptParser::setStr(&s, "abcdef");
+    EXPECT_STREQ("abcdef", s);
+    ScriptParser::setStr(&s, "abcdef", 3);
+    EXPECT_STREQ("abc", s);
+    ScriptParser::setStr(&s, nullptr);
+    EXPECT_EQ(nullptr, s);
+
+    ScriptParser p;
+    p.setArchivePath("D:\\games\\x");
+    EXPECT_STREQ("D:\\games\\x\\", p.archive_path);
+    p.setArchivePath("with\\");
+    EXPECT_STREQ("with\\\\", p.archive_path);
+    p.setArchivePath("");
+    EXPECT_STREQ("\\", p.archive_path);
+}
+
+TEST(Parser, OpenCreatesTheLooseFileReader)
+{
+    Game g(kPlain);
+    g.dir.write("pic.bmp", "12345");
+    ASSERT_EQ(0, g.open());
+    BaseReader* reader = g.handler().archive_reader;
+    ASSERT_NE(nullptr, reader);
+    EXPECT_STREQ("direct", reader->getArchiveName());
+    EXPECT_EQ(5, reader->getFileLength("PIC.BMP"));
+}
+
+TEST(Parser, LabelTokenFromAStringVariable)
+{
+    Game g("*start\ngoto $4\n");
+    ASSERT_EQ(0, g.open());
+    ScriptHandler& h = g.handler();
+    h.setStrVariable(4, "Target_2");
+    char text[] = "  $4 , rest";
+    h.setCurrent(text);
+    EXPECT_STREQ("Target_2", h.readLabel());
+    EXPECT_TRUE(h.getEndStatus() & ScriptHandler::END_COMMA);
+    EXPECT_STREQ("rest", h.getNext());
 }
