@@ -1,0 +1,345 @@
+// The main loop: engine events, the one engine timer, timed waits, the trap
+// jump and the commands that wait for time or input.
+#include "engine/MorvaneLabel.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void pushUserEvent(int type, int code = 0, void* data = nullptr)
+{
+    SDL_Event event;
+    event.type = static_cast<Uint8>(type);
+    event.user.code = code;
+    event.user.data1 = data;
+    event.user.data2 = nullptr;
+    SDL_PushEvent(&event);
+}
+
+// Runs on SDL's timer thread. It only reports, with the serial of the timer
+// it belongs to; returning 0 makes SDL drop the one-shot timer. The timer id
+// is the main thread's alone, so no arming there can race with this.
+Uint32 timerCallback(Uint32, void* serial)
+{
+    pushUserEvent(EV_TIMER, 0, serial);
+    return 0;
+}
+
+}  // namespace
+
+int MorvaneLabel::waitTimeoutResult(bool autoclick_counts) const
+{
+    if (auto_mode || (autoclick_counts && auto_click_time > 0)) return 0;
+    // With the define section's usewheel setting this becomes -5.
+    return -2;
+}
+
+void MorvaneLabel::advancePhase(int ms)
+{
+    if (timer_id) {
+        SDL_RemoveTimer(timer_id);
+        timer_id = nullptr;
+    }
+    if (ms > 0) {
+        if (++timer_serial == 0) timer_serial = 1;
+        timer_id = SDL_AddTimer(static_cast<Uint32>(ms), timerCallback,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(timer_serial)));
+        if (timer_id) return;
+    }
+    pushUserEvent(EV_TIMER);
+}
+
+void MorvaneLabel::startTimer(int ms)
+{
+    int d = proceedAnimation();
+    if (d > 0 && d < ms) {
+        resetRemainingTime(d);
+        advancePhase(d);
+        remaining_wait = ms;
+    }
+    else {
+        advancePhase(ms);
+        remaining_wait = 0;
+    }
+    wait_mode |= WAIT_TIMER;
+}
+
+int MorvaneLabel::eventLoop()
+{
+    SDL_Event event, next;
+
+    if (timer_id) {
+        SDL_RemoveTimer(timer_id);
+        timer_id = nullptr;
+    }
+    pushUserEvent(EV_TIMER);
+
+    while (SDL_WaitEvent(&event)) {
+        // Only the newest of a run of motions matters for the hover check.
+        while (event.type == SDL_MOUSEMOTION && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0 &&
+               next.type == SDL_MOUSEMOTION) {
+            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) <= 0) break;
+        }
+
+        switch (event.type) {
+        case SDL_ACTIVEEVENT:
+            if (event.active.gain && display_surface) SDL_UpdateRect(display_surface, 0, 0, screen_width, screen_height);
+            break;
+        case SDL_VIDEOEXPOSE:
+            if (display_surface) SDL_UpdateRect(display_surface, 0, 0, screen_width, screen_height);
+            break;
+        case SDL_KEYDOWN:
+            event.key.keysym.sym = transKey(event.key.keysym.sym);
+            keyDownEvent(&event.key);
+            if (button_down_enabled) keyPressEvent(&event.key);
+            break;
+        case SDL_KEYUP:
+            event.key.keysym.sym = transKey(event.key.keysym.sym);
+            keyUpEvent(&event.key);
+            keyPressEvent(&event.key);
+            break;
+        case SDL_MOUSEMOTION:
+            mouseMoveEvent(&event.motion);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (button_down_enabled) mousePressEvent(&event.button);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            mousePressEvent(&event.button);
+            break;
+        case SDL_JOYAXISMOTION: {
+            SDL_KeyboardEvent key;
+            if (transJoystickAxis(event.jaxis, key) && (key.type == SDL_KEYUP || button_down_enabled))
+                keyPressEvent(&key);
+            break;
+        }
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            // Joystick buttons map to no key on this device.
+            break;
+        case SDL_QUIT:
+            endCommand();
+            break;
+        case EV_TIMER:
+            // The timer that sent this has dropped itself.
+            if (timer_id && event.user.data1 == reinterpret_cast<void*>(static_cast<uintptr_t>(timer_serial)))
+                timer_id = nullptr;
+            timerEvent();
+            break;
+        case EV_STREAM_END:
+        case EV_CD_TRACK_END:
+        case EV_MIDI_END:
+        case EV_MUSIC_END:
+            flushEventSub(event);
+            break;
+        case EV_CHANNEL_END:
+            flushEventSub(event);
+            if (event.user.code == 0 && (wait_mode & WAIT_VOICE) && remaining_wait <= 0) {
+                wait_mode &= ~WAIT_VOICE;
+                button_result = waitTimeoutResult(false);
+                stopAnimation(click_state);
+                advancePhase();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return -1;
+}
+
+void MorvaneLabel::timerEvent()
+{
+    ScriptHandler& h = script_handler;
+    bool again;
+    do {
+        again = false;
+        if (wait_mode & WAIT_TIMER) {
+            int d = proceedAnimation();
+            if (d > 0 && (remaining_wait < 0 || remaining_wait - d > 0)) {
+                if (remaining_wait > 0) remaining_wait -= d;
+                resetRemainingTime(d);
+                advancePhase(d);
+                break;
+            }
+            bool wait_over = false;
+            if (remaining_wait >= 0) {
+                remaining_wait = -1;
+                // A voice still playing on channel 0 keeps a WAIT_VOICE wait
+                // going until its end event; that check joins with sound
+                // playback, and until then no voice is ever playing.
+                button_result = waitTimeoutResult(true);
+                wait_over = true;
+            }
+            if ((wait_mode & (WAIT_BUTTON | WAIT_INPUT)) && (click_state == 1 || click_state == 2)) {
+                // The click sound of the click point plays here with sound.
+                stopAnimation(click_state);
+            }
+            wait_mode &= ~WAIT_TIMER;
+            again = wait_over;
+        }
+        else if (wait_mode & WAIT_EFFECT) {
+            char* pos = h.getCurrent();
+            int ret = parseLine();
+            if (ret & RESULT_CONTINUE) {
+                if (ret == RESULT_CONTINUE) readToken();
+                // The pause after an effect (effectblank) is started here
+                // with startTimer once effects join the engine.
+                again = true;
+            }
+            else {
+                h.setCurrent(pos);
+                readToken();
+                advancePhase();
+                return;
+            }
+        }
+        else if (pending_system_call != 0 || ((wait_mode & WAIT_INPUT) && pending_button == -1)) {
+            // The system menu is not part of the engine yet: the request is
+            // dropped and the script resumes, so that no wait is left
+            // without a way out.
+            pending_system_call = 0;
+            executeLabel();
+        }
+        else {
+            executeLabel();
+        }
+    } while (again);
+    pending_button = 0;
+}
+
+void MorvaneLabel::flushEvent()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) flushEventSub(event);
+}
+
+void MorvaneLabel::flushEventSub(SDL_Event&)
+{
+    // The sound-end actions (loop or stop the music, replay the CD track,
+    // free a finished channel's sample) are taken here once sound playback
+    // joins the engine.
+}
+
+void MorvaneLabel::trapHandler()
+{
+    trap_flags = 0;
+    setCurrentLabel(trap_label);
+    readToken();
+    stopAnimation(click_state);
+    wait_mode = 0;
+    advancePhase();
+}
+
+// ---- Commands ----
+
+int MorvaneLabel::clickCommand()
+{
+    if (wait_mode & WAIT_INPUT) {
+        wait_mode = 0;
+        return RESULT_CONTINUE;
+    }
+    key_consumed = false;
+    skip_flags &= ~SKIP_ALL;
+    wait_mode = WAIT_INPUT;
+    return RESULT_WAIT | RESULT_REREAD;
+}
+
+int MorvaneLabel::delayCommand()
+{
+    int ms = script_handler.readInt();
+    if (wait_mode & WAIT_INPUT) {
+        wait_mode = 0;
+        return RESULT_CONTINUE;
+    }
+    wait_mode = WAIT_INPUT;
+    key_consumed = false;
+    startTimer(ms);
+    return RESULT_WAIT | RESULT_REREAD;
+}
+
+int MorvaneLabel::waitCommand()
+{
+    startTimer(script_handler.readInt());
+    return RESULT_WAIT;
+}
+
+int MorvaneLabel::waittimerCommand()
+{
+    long long target = static_cast<long long>(script_handler.readInt()) + timer_base - SDL_GetTicks();
+    if (target > INT_MAX) target = INT_MAX;
+    if (target < INT_MIN) target = INT_MIN;
+    startTimer(static_cast<int>(target));
+    return RESULT_WAIT;
+}
+
+int MorvaneLabel::resettimerCommand()
+{
+    timer_base = SDL_GetTicks();
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::gettimerCommand()
+{
+    ScriptHandler& h = script_handler;
+    h.readInt();
+    h.setInt(&h.current_variable, static_cast<int>(SDL_GetTicks() - timer_base));
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::autoclickCommand()
+{
+    auto_click_time = script_handler.readInt();
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::automode_timeCommand()
+{
+    auto_mode_time = script_handler.readInt();
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::skipoffCommand()
+{
+    skip_flags &= ~SKIP_ALL;
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::isskipCommand()
+{
+    ScriptHandler& h = script_handler;
+    h.readInt();
+    int value = auto_mode ? 2 : ((skip_flags & SKIP_ALL) ? 1 : 0);
+    h.setInt(&h.current_variable, value);
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::trapCommand()
+{
+    ScriptHandler& h = script_handler;
+    const char* name = h.getStringBuffer();
+    if (name[0] == '_') name++;
+    const int flags = std::strncmp(name, "lr_trap", 7) == 0 ? 3 : 1;
+
+    if (h.compareString("off")) {
+        h.readLabel();
+        trap_flags = 0;
+        return RESULT_CONTINUE;
+    }
+
+    const char* label = h.readStr();
+    if (label[0] == '*') {
+        setStr(&trap_label, label + 1);
+    }
+    else {
+        std::printf("trapCommand: [%s] is not supported\n", label);
+        // With no label ever given there is nowhere to jump: the trap stays
+        // off rather than jumping to nothing.
+        if (!trap_label) return RESULT_CONTINUE;
+    }
+    trap_flags = flags;
+    return RESULT_CONTINUE;
+}
