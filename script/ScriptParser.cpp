@@ -93,6 +93,13 @@ int ScriptParser::parseLine()
     auto it = std::lower_bound(func_order.begin(), func_order.end(), name,
                                [](int row, const char* n) { return std::strcmp(func_lut[row].command, n) < 0; });
     if (it == func_order.end() || std::strcmp(func_lut[*it].command, name) != 0) return RESULT_NO_MATCH;
+    if (name != token) {
+        // Handlers shared by several names ask isName() which one called
+        // them; they must see the name without the underscore.
+        ScriptHandler& h = script_handler;
+        std::memmove(h.string_buffer, h.string_buffer + 1, static_cast<size_t>(h.string_length));
+        h.string_length--;
+    }
     return (this->*func_lut[*it].method)();
 }
 

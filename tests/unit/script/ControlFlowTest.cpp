@@ -158,6 +158,8 @@ TEST(ControlFlow, Conditions)
         {"notif %0 = 2", true},
         {"notif %0 = 2 && %1 = 3", true},
         {"notif %0 = 1 && %1 = 3", false},
+        {"_notif %0 = 1", false},
+        {"_if %0 = 1", true},
         {"if lchk *start", true},
         {"if lchk *other", false},
         {"if fchk \"dir/a.bmp\"", true},
