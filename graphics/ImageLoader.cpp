@@ -46,23 +46,15 @@ bool probeBmp(const Uint8* b, size_t n, int* w, int* h)
     return set((int32_t)le32(b + 18), height, w, h);
 }
 
-// The first image descriptor decides the size of the picture SDL_image makes.
-bool probeGif(const Uint8* b, size_t n, int* w, int* h)
+// Some damaged files decode to surfaces SDL cannot convert (a 1-bit picture
+// without a palette, for one); those are refused like undecodable files.
+bool convertible(const SDL_Surface* s)
 {
-    if (n < 13 || (std::memcmp(b, "GIF87a", 6) != 0 && std::memcmp(b, "GIF89a", 6) != 0)) return false;
-    size_t p = 13;
-    if (b[10] & 0x80) p += 3u << ((b[10] & 7) + 1);
-    while (p < n) {
-        if (b[p] == 0x2c) {
-            if (p + 9 > n) return false;
-            return set(le16(b + p + 5), le16(b + p + 7), w, h);
-        }
-        if (b[p] != 0x21 || p + 2 > n) return false;
-        p += 2;
-        while (p < n && b[p] != 0) p += b[p] + 1u;
-        ++p;
-    }
-    return false;
+    if (!s->pixels || !s->format) return false;
+    const int bits = s->format->BitsPerPixel;
+    if (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (bits == 8 && (!s->format->palette || s->format->palette->ncolors <= 0)) return false;
+    return s->pitch >= s->w * s->format->BytesPerPixel;
 }
 
 const char* lastExtension(const char* name)
@@ -103,7 +95,7 @@ bool probeImageSize(const Uint8* bytes, size_t length, int* width, int* height)
 {
     if (!bytes) return false;
     return probePng(bytes, length, width, height) || probeJpegSize(bytes, length, width, height) ||
-           probeBmp(bytes, length, width, height) || probeGif(bytes, length, width, height);
+           probeBmp(bytes, length, width, height);
 }
 
 ImageLoader::ImageLoader()
@@ -153,8 +145,9 @@ SDL_Surface* ImageLoader::decode(const Uint8* bytes, size_t length, const char* 
     SDL_RWops* rw = SDL_RWFromConstMem(bytes, (int)length);
     if (!rw) return nullptr;
 
-    // The header's size is checked before SDL_image allocates the picture;
-    // a format whose size cannot be read is not handed to it at all.
+    // The header's size is checked before SDL_image allocates the picture.
+    // Only BMP, PNG and JPEG are handed to it: its readers of the other
+    // formats hang or crash on damaged files.
     int w = 0, h = 0;
     SDL_Surface* decoded = nullptr;
     if (probeImageSize(bytes, length, &w, &h) && fits(w, h)) decoded = IMG_Load_RW(rw, 0);
@@ -165,7 +158,7 @@ SDL_Surface* ImageLoader::decode(const Uint8* bytes, size_t length, const char* 
         if (probeJpegSize(bytes, length, &w, &h) && fits(w, h)) decoded = IMG_LoadJPG_RW(rw);
     }
     SDL_RWclose(rw);
-    if (decoded && !fits(decoded->w, decoded->h)) {
+    if (decoded && (!fits(decoded->w, decoded->h) || !convertible(decoded))) {
         SDL_FreeSurface(decoded);
         decoded = nullptr;
     }

@@ -14,7 +14,7 @@
 #include "graphics/Scaler.h"
 
 // Width and height of a picture as its header states them, for the formats
-// the loader accepts (BMP, PNG, JPEG, GIF: what games of this kind ship).
+// the loader accepts (BMP, PNG, JPEG: what games of this kind ship).
 // False when the bytes are none of these or the header is cut short.
 bool probeImageSize(const Uint8* bytes, size_t length, int* width, int* height);
 bool probeJpegSize(const Uint8* bytes, size_t length, int* width, int* height);

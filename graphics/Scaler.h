@@ -6,6 +6,8 @@
 
 #include <SDL/SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class Scaler {
@@ -24,6 +26,15 @@ public:
     bool resizeSurface(SDL_Surface* src, SDL_Surface* dst);
 
 private:
-    std::vector<long long> pixel_accum;  // per source byte of a row: sum over the row window
+    struct Column {
+        size_t offset0, offset1;  // bytes of the left and right neighbour in a row
+        int fraction;             // eighths of the way to the right neighbour
+    };
+    // Per source byte of a row: the sum over the current row window.
+    std::vector<uint32_t> column_sum32;
+    std::vector<unsigned long long> pixel_accum;
+    std::vector<Column> columns;
+    // quotients[n][v] = v / n for the window sizes met so far (n <= 256).
+    std::vector<std::vector<Uint8>> quotients;  // sampling position of every destination column
     std::vector<Uint8> resize_buffer;    // work picture of resizeSurface
 };

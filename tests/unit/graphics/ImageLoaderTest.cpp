@@ -127,6 +127,7 @@ TEST(ImageLoader, RefusesDamagedOrOversizedPicturesWithTheMessage)
         {"zero.png", pngHeader(0, 10), false},
         {"huge.bmp", bmpHeader(30000, -30000), false},
         {"cut.png", pngHeader(10, 10).substr(0, 30), false},
+        {"tiny.gif", std::string("GIF89a\x01\0\x01\0\0\0\0\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b", 26), false},
         {"empty.bmp", "", false},
     };
     for (const Refusal& c : cases) {
@@ -213,10 +214,8 @@ TEST(ImageLoader, ProbeReadsTheStatedSizes)
     EXPECT_TRUE(probeImageSize(jpg.data(), jpg.size(), &w, &h));
     EXPECT_EQ(w, 24);
     EXPECT_EQ(h, 10);
-    const char gif[] = "GIF89a\x05\0\x05\0\x80\0\0" "\0\0\0\xff\xff\xff" "\x21\xf9\x04\x01\0\0\0\0" "\x2c\0\0\0\0\x03\0\x02\0\0";
-    EXPECT_TRUE(probeImageSize((const Uint8*)gif, sizeof gif - 1, &w, &h));
-    EXPECT_EQ(w, 3);
-    EXPECT_EQ(h, 2);
+    const char gif[] = "GIF89a\x05\0\x05\0\x80\0\0" "\0\0\0\xff\xff\xff" "\x2c\0\0\0\0\x03\0\x02\0\0";
+    EXPECT_FALSE(probeImageSize((const Uint8*)gif, sizeof gif - 1, &w, &h));  // not accepted
     for (size_t cut = 0; cut < png.size(); cut += 5) probeImageSize((const Uint8*)png.data(), cut, &w, &h);
     EXPECT_FALSE(probeImageSize((const Uint8*)"P6 10 10 255", 12, &w, &h));
 }
