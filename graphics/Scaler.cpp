@@ -11,10 +11,24 @@ namespace {
 // direction. Acc is 32-bit whenever a window's sum fits. The averages of
 // small windows are looked up instead of divided: the division was most of
 // the cost.
+// BPP is the pixel size when known at compile time (the engine's 4), else 0.
 template <typename Acc>
-void boxFilter(Acc* column_sum, Uint8* work, size_t work_stride, const Uint8* src, size_t src_stride,
-               int sw, int sh, int bpp, int mx, int my, std::vector<std::vector<Uint8>>& quotients)
+void addRow(Acc* __restrict sums, const Uint8* __restrict row, size_t n)
 {
+    for (size_t k = 0; k < n; ++k) sums[k] += row[k];
+}
+
+template <typename Acc>
+void subtractRow(Acc* __restrict sums, const Uint8* __restrict row, size_t n)
+{
+    for (size_t k = 0; k < n; ++k) sums[k] -= row[k];
+}
+
+template <typename Acc, int BPP>
+void boxFilter(Acc* column_sum, Uint8* work, size_t work_stride, const Uint8* src, size_t src_stride,
+               int sw, int sh, int runtime_bpp, int mx, int my, std::vector<std::vector<Uint8>>& quotients)
+{
+    const int bpp = BPP ? BPP : runtime_bpp;
     auto quotientsOf = [&](Acc n) -> const Uint8* {
         if (n >= quotients.size()) return nullptr;
         std::vector<Uint8>& q = quotients[(size_t)n];
@@ -28,20 +42,11 @@ void boxFilter(Acc* column_sum, Uint8* work, size_t work_stride, const Uint8* sr
     const int left = mx / 2, right = mx - mx / 2 - 1;
     const int up = my / 2, down = my - my / 2 - 1;
     std::fill(column_sum, column_sum + row_bytes, Acc(0));
-    for (int y = 0; y <= std::min(down, sh - 1); ++y) {
-        const Uint8* s = src + (size_t)y * src_stride;
-        for (size_t k = 0; k < row_bytes; ++k) column_sum[k] += s[k];
-    }
+    for (int y = 0; y <= std::min(down, sh - 1); ++y) addRow(column_sum, src + (size_t)y * src_stride, row_bytes);
     for (int y = 0; y < sh; ++y) {
         if (y > 0) {
-            if (y + down < sh) {
-                const Uint8* s = src + (size_t)(y + down) * src_stride;
-                for (size_t k = 0; k < row_bytes; ++k) column_sum[k] += s[k];
-            }
-            if (y - up - 1 >= 0) {
-                const Uint8* s = src + (size_t)(y - up - 1) * src_stride;
-                for (size_t k = 0; k < row_bytes; ++k) column_sum[k] -= s[k];
-            }
+            if (y + down < sh) addRow(column_sum, src + (size_t)(y + down) * src_stride, row_bytes);
+            if (y - up - 1 >= 0) subtractRow(column_sum, src + (size_t)(y - up - 1) * src_stride, row_bytes);
         }
         const Acc rows = (Acc)(std::min(sh - 1, y + down) - std::max(0, y - up) + 1);
         Acc tmp_acc[4] = {0, 0, 0, 0};
@@ -93,11 +98,15 @@ void Scaler::resizeImage(Uint8* dst_buffer, int dst_width, int dst_height, int d
         // Column sums span my rows; window sums mx times that.
         if ((unsigned long long)255 * mx * my <= 0xffffffffull) {
             column_sum32.resize(row_bytes);
-            boxFilter<uint32_t>(column_sum32.data(), work_buffer, (size_t)work_stride, src_buffer,
-                                (size_t)src_stride, sw, sh, bpp, mx, my, quotients);
+            if (bpp == 4)
+                boxFilter<uint32_t, 4>(column_sum32.data(), work_buffer, (size_t)work_stride, src_buffer,
+                                       (size_t)src_stride, sw, sh, bpp, mx, my, quotients);
+            else
+                boxFilter<uint32_t, 0>(column_sum32.data(), work_buffer, (size_t)work_stride, src_buffer,
+                                       (size_t)src_stride, sw, sh, bpp, mx, my, quotients);
         } else {
             pixel_accum.resize(row_bytes);
-            boxFilter<unsigned long long>(pixel_accum.data(), work_buffer, (size_t)work_stride,
+            boxFilter<unsigned long long, 0>(pixel_accum.data(), work_buffer, (size_t)work_stride,
                                           src_buffer, (size_t)src_stride, sw, sh, bpp, mx, my, quotients);
         }
     }
