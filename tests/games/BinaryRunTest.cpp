@@ -1,0 +1,147 @@
+// The morvane binary as a player starts it: banner, options, the ways out.
+#include "tests/support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using gametest::contains;
+using gametest::GameDir;
+using gametest::RunOptions;
+using gametest::RunResult;
+using gametest::runBinary;
+
+namespace {
+
+const char* const BANNER = "Morvane version 20090331(2.92)\n";
+
+const char* const USAGE =
+    "Usage: morvane [option ...]\n"
+    "      --cdaudio\t\tuse CD audio if available\n"
+    "      --cdnumber no\tchoose the CD-ROM drive number\n"
+    "  -f, --font file\tset a TTF font file\n"
+    "      --registry file\tset a registry file\n"
+    "      --dll file\tset a dll file\n"
+    "  -r, --root path\tset the root path to the archives\n"
+    "      --fullscreen\tstart in fullscreen mode\n"
+    "      --window\t\tstart in window mode\n"
+    "      --force-button-shortcut\tignore useescspc and getenter command\n"
+    "      --enable-wheeldown-advance\tadvance the text on mouse wheeldown event\n"
+    "      --disable-rescale\tdo not rescale the images in the archives when compiled with -DPDA\n"
+    "      --edit\t\tenable editing the volumes and the variables when 'z' is pressed\n"
+    "      --key-exe file\tset a file (*.EXE) that includes a key table\n"
+    "  -h, --help\t\tshow this help and exit\n"
+    "  -v, --version\t\tshow the version information and exit\n";
+
+RunOptions words(std::vector<std::string> arguments, bool defaults = false)
+{
+    RunOptions options;
+    options.arguments = std::move(arguments);
+    options.default_arguments = defaults;
+    options.timeout_ms = 15000;
+    return options;
+}
+
+}  // namespace
+
+TEST(BinaryRun, HelpPrintsTheBannerAndUsage)
+{
+    GameDir game;
+    for (const char* word : {"-h", "--help", "plainword"}) {
+        SCOPED_TRACE(word);
+        RunResult r = runBinary(game, words({word}));
+        EXPECT_TRUE(r.exited) << r.describe();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string(BANNER) + USAGE);
+    }
+}
+
+TEST(BinaryRun, VersionEndsAtOnce)
+{
+    GameDir game;
+    RunResult r = runBinary(game, words({"--cdaudio", "-v", "--nonsense"}));
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.out.rfind(BANNER, 0), 0u);
+    EXPECT_TRUE(contains(r.out, "\n\nThis is free software; see the source for copying conditions.\n"));
+    EXPECT_FALSE(contains(r.out, "unknown option"));
+}
+
+TEST(BinaryRun, UnknownOptionsAreReportedThenUsage)
+{
+    GameDir game;
+    RunResult r = runBinary(game, words({"-font", "x.ttf"}));
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.out, std::string(BANNER) + " unknown option -font\n" + USAGE);
+}
+
+TEST(BinaryRun, MissingScriptEndsWithStatusMinusOne)
+{
+    GameDir game;
+    RunResult r = runBinary(game, words({"--root", game.path()}));
+    EXPECT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(contains(r.err, "0.txt")) << r.err;
+}
+
+TEST(BinaryRun, MissingFontEndsAfterSDLIsUp)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\nend\n");
+    RunResult r = runBinary(game, words({"--root", game.path(), "--font", game.path() + "/none.ttf"}));
+    EXPECT_EQ(r.status, 255) << r.describe();
+    EXPECT_TRUE(contains(r.out, "Display: 320 x 240 (16 bpp)\n"));
+    EXPECT_TRUE(contains(r.err, "can't open font file: " + game.path() + "/none.ttf\n")) << r.err;
+}
+
+TEST(BinaryRun, DefaultFontOfTheGameIsUsed)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\nend\n");
+    std::ifstream font(gametest::TEST_FONT, std::ios::binary);
+    game.write("DEFAULT.TTF", std::string(std::istreambuf_iterator<char>(font), std::istreambuf_iterator<char>()));
+    RunResult r = runBinary(game, words({"--root", game.path()}));
+    EXPECT_EQ(r.status, 0) << r.describe();
+}
+
+TEST(BinaryRun, TheGameDirectoryDefaultsToTheExecutables)
+{
+    // Without --root the script is looked for beside the binary, not in
+    // the current directory.
+    GameDir game;
+    game.script("*define\ngame\n*start\nend\n");
+    RunResult r = runBinary(game, words({"--font", gametest::TEST_FONT}));
+    EXPECT_EQ(r.status, 255) << r.describe();
+}
+
+TEST(BinaryRun, ScriptRunsToItsEnd)
+{
+    struct Case {
+        const char* script;
+        bool end_message;
+    };
+    const Case cases[] = {
+        {"*define\ngame\n*start\nwait 10\n*more\nresettimer\nwaittimer 20\n", true},
+        {"*define\ngame\n*start\nwait 10\nend\nnever\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        GameDir game;
+        game.script(c.script);
+        RunResult r = runBinary(game, words({}, true));
+        EXPECT_TRUE(r.exited) << r.describe();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(std::string(BANNER) + "Display: 320 x 240 (16 bpp)\n", 0), 0u) << r.out;
+        EXPECT_EQ(contains(r.err, " ***** End *****\n"), c.end_message) << r.err;
+        EXPECT_FALSE(contains(r.err, "never"));
+    }
+}
+
+TEST(BinaryRun, ScriptErrorEndsWithStatusMinusOne)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\ngoto *nowhere\nend\n");
+    RunResult r = runBinary(game, words({}, true));
+    EXPECT_EQ(r.status, 255) << r.describe();
+    EXPECT_TRUE(contains(r.err, " **** Script error, Label \"nowhere\" is not found. [*nowhere] ***\n")) << r.err;
+}

@@ -1,0 +1,251 @@
+// Games run by the engine in a forked child, with input fed as SDL events.
+// Markers: a command the engine does not know prints its name on standard
+// error, which is what the feeder waits for before it sends input.
+#include "tests/support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+using gametest::contains;
+using gametest::GameDir;
+using gametest::RunOptions;
+using gametest::RunResult;
+using gametest::runGame;
+
+namespace {
+
+// SDL 1.2 fires a timer when less than one 10 ms time slice of its
+// interval is left, so a timed wait may end up to that much early.
+const int TIMER_SLACK = 10;
+
+std::string marker(const std::string& name) { return " command [" + name + "] is not supported yet!!"; }
+
+RunResult run(const std::string& script, std::vector<gametest::FeedStep> input = {}, int timeout_ms = 10000)
+{
+    GameDir game;
+    game.script(script);
+    RunOptions options;
+    options.input = std::move(input);
+    options.timeout_ms = timeout_ms;
+    return runGame(game, options);
+}
+
+}  // namespace
+
+TEST(EngineRun, ControlFlowRunsToTheEnd)
+{
+    // Loops, subroutines with parameters, comparisons and jumps; the
+    // variables are read back as they stood at exit.
+    RunResult r = run(
+        "*define\n"
+        "defsub pair\n"
+        "game\n"
+        "*start\n"
+        "for %1 = 1 to 10\n"
+        "  if %1 == 4 break\n"
+        "next\n"
+        "for %2 = 10 to 0 step -3 : next\n"
+        "pair 7, 9\n"
+        "cmp %5, \"abc\", \"abd\"\n"
+        "gosub *deeper\n"
+        "if %1 > 3 && %2 < 0 goto *finish\n"
+        "for %20 = 1 to 1 : next\n"
+        "*finish\n"
+        "for %21 = 5 to 5 : next\n"
+        "end\n"
+        "*pair\n"
+        "getparam %3, %4\n"
+        "return\n"
+        "*deeper\n"
+        "for %6 = 1 to 3\n"
+        "  for %7 = 1 to 2 : next\n"
+        "next\n"
+        "return\n");
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    ASSERT_TRUE(r.variables_dumped);
+    EXPECT_EQ(r.number(1), 4);
+    EXPECT_EQ(r.number(2), -2);
+    EXPECT_EQ(r.number(3), 7);
+    EXPECT_EQ(r.number(4), 9);
+    EXPECT_EQ(r.number(5), -1);
+    EXPECT_EQ(r.number(6), 4);
+    EXPECT_EQ(r.number(7), 3);
+    EXPECT_EQ(r.number(20), 0);
+    EXPECT_EQ(r.number(21), 6);
+    EXPECT_FALSE(contains(r.err, "End")) << r.err;
+}
+
+TEST(EngineRun, RunningOffTheLastLabelEndsTheProgram)
+{
+    RunResult r = run("*define\ngame\n*start\nfor %1 = 1 to 2 : next\n*second\nfor %2 = 1 to 3 : next\n");
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, " ***** End *****\n");
+    EXPECT_EQ(r.number(1), 3);
+    EXPECT_EQ(r.number(2), 4);
+}
+
+TEST(EngineRun, TimedWaitsLastAtLeastTheirTime)
+{
+    RunResult r = run(
+        "*define\ngame\n*start\n"
+        "resettimer\n"
+        "wait 40\n"
+        "gettimer %1\n"
+        "waittimer 80\n"
+        "gettimer %2\n"
+        "waittimer 10\n"
+        "gettimer %3\n"
+        "wait 0\n"
+        "delay 0\n"
+        "resettimer\n"
+        "delay 30\n"
+        "gettimer %4\n"
+        "end\n");
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GE(r.number(1), 40 - TIMER_SLACK);
+    EXPECT_GE(r.number(2), 80 - TIMER_SLACK);
+    // A waittimer whose time has passed goes on at once.
+    EXPECT_GE(r.number(3), r.number(2));
+    EXPECT_LT(r.number(3) - r.number(2), 1000);
+    EXPECT_GE(r.number(4), 30 - TIMER_SLACK);
+    EXPECT_LT(r.number(4), 3000);
+}
+
+TEST(EngineRun, ManyShortWaitsNeverLoseTheTimer)
+{
+    // Every wait arms a new timer right after the previous one fired.
+    RunResult r = run("*define\ngame\n*start\nfor %1 = 1 to 100\nwait 1\ndelay 1\nnext\nend\n", {}, 30000);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.number(1), 101);
+}
+
+TEST(EngineRun, ClickWaitsForInput)
+{
+    struct Case {
+        const char* name;
+        gametest::FeedStep input;
+    };
+    const Case cases[] = {
+        {"left button", gametest::leftClick(60, marker("ready"))},
+        {"Return", gametest::keyUp(SDLK_RETURN, 60, marker("ready"))},
+        {"Space", gametest::keyUp(SDLK_SPACE, 60, marker("ready"))},
+        {"keypad 1", gametest::keyUp(SDLK_KP1, 60, marker("ready"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = run("*define\ngame\n*start\nresettimer\nready\nclick\ngettimer %1\nend\n", {c.input});
+        ASSERT_TRUE(r.exited) << r.describe();
+        EXPECT_EQ(r.status, 0);
+        EXPECT_GE(r.number(1), 60);
+        EXPECT_LT(r.number(1), 5000);
+    }
+}
+
+TEST(EngineRun, OtherInputDoesNotEndAClick)
+{
+    // A key that does not advance, a press without release and a right
+    // button leave the click waiting until the left button comes.
+    RunResult r = run("*define\ngame\n*start\nresettimer\nready\nclick\ngettimer %1\nend\n",
+                      {gametest::keyUp(SDLK_x, 0, marker("ready")), gametest::mouseButton(SDL_BUTTON_LEFT, true),
+                       gametest::mouseButton(SDL_BUTTON_RIGHT, false), gametest::leftClick(150)});
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_GE(r.number(1), 150);
+}
+
+TEST(EngineRun, ClickEndsADelayEarlyButNotAWait)
+{
+    RunResult r = run(
+        "*define\ngame\n*start\n"
+        "resettimer\nfirst\ndelay 5000\ngettimer %1\n"
+        "resettimer\nsecond\nwait 300\ngettimer %2\nend\n",
+        {gametest::leftClick(40, marker("first")), gametest::leftClick(20, marker("second"))});
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_GE(r.number(1), 40);
+    EXPECT_LT(r.number(1), 4000);
+    EXPECT_GE(r.number(2), 300 - TIMER_SLACK);
+}
+
+TEST(EngineRun, CtrlSkipsAWait)
+{
+    RunResult r = run("*define\ngame\n*start\nresettimer\nready\nwait 5000\ngettimer %1\nend\n",
+                      {gametest::keyDown(SDLK_LCTRL, 30, marker("ready"))});
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_GE(r.number(1), 30);
+    EXPECT_LT(r.number(1), 4000);
+}
+
+TEST(EngineRun, TrapJumpsOutOfAWait)
+{
+    struct Case {
+        const char* trap;
+        gametest::FeedStep input;
+        bool jumps;
+    };
+    const Case cases[] = {
+        {"trap", gametest::leftClick(30, marker("ready")), true},
+        {"trap", gametest::keyUp(SDLK_RETURN, 30, marker("ready")), true},
+        {"trap", gametest::mouseButton(SDL_BUTTON_RIGHT, false, 30, marker("ready")), false},
+        {"lr_trap", gametest::mouseButton(SDL_BUTTON_RIGHT, false, 30, marker("ready")), true},
+        {"lr_trap", gametest::keyUp(SDLK_ESCAPE, 30, marker("ready")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trap) + " " + std::to_string(c.input.event.type));
+        RunResult r = run(std::string("*define\ngame\n*start\nresettimer\n") + c.trap +
+                              " *caught\nready\nwait 400\ngettimer %1\nend\n"
+                              "*caught\ngettimer %2\nfor %3 = 1 to 1 : next\nend\n",
+                          {c.input});
+        ASSERT_TRUE(r.exited) << r.describe();
+        EXPECT_EQ(r.status, 0);
+        if (c.jumps) {
+            EXPECT_EQ(r.number(3), 2);
+            EXPECT_EQ(r.number(1), 0);
+            EXPECT_LT(r.number(2), 400);
+        }
+        else {
+            EXPECT_EQ(r.number(3), 0);
+            EXPECT_GE(r.number(1), 400 - TIMER_SLACK);
+        }
+    }
+}
+
+TEST(EngineRun, WindowCloseEndsTheProgram)
+{
+    RunResult r = run("*define\ngame\n*start\nready\nclick\nfor %1 = 1 to 1 : next\nend\n",
+                      {gametest::quitRequest(20, marker("ready"))});
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.number(1), 0);
+    EXPECT_FALSE(contains(r.err, "End"));
+}
+
+TEST(EngineRun, ScriptErrorsEndWithStatusMinusOne)
+{
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"*define\ngame\n*start\ngoto *nowhere\n", " **** Script error, Label \"nowhere\" is not found. [*nowhere] ***\n"},
+        {"*define\n`text\n*start\n", " *** Parse error at define:1 [text cannot be displayed in define section.] ***\n"},
+        {"*define\ngame\n*start\nwait 10\nreturn\n", " *** Parse error at start:2 [return: not in gosub] ***\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        RunResult r = run(c.script);
+        ASSERT_TRUE(r.exited) << r.describe();
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+TEST(EngineRun, UnsupportedCommandsAreReportedAndTheScriptGoesOn)
+{
+    RunResult r = run("*define\ngame\n*start\n_wait 5\nv12\nnotyet 1, 2\nfor %1 = 1 to 1 : next\nend\n");
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, marker("v12") + "\n" + marker("notyet") + "\n");
+    EXPECT_EQ(r.number(1), 2);
+}

@@ -1,0 +1,91 @@
+// Running a small game end to end, headless and time-bounded.
+//
+// A test writes a game directory (GameDir), then either runs the engine in a
+// forked child of the test process (runGame: a real MorvaneLabel built from a
+// command line, fed SDL events by a thread at chosen moments), or runs the
+// real morvane binary as a subprocess (runBinary). Both collect the exit
+// status, what was written to standard output and standard error, and kill
+// the run when it outlives its time limit.
+#pragma once
+
+#include "tests/support/EventFeeder.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gametest {
+
+// The font every test uses; no font file is committed.
+extern const char* const TEST_FONT;
+
+// A temporary directory that holds one game; removed with the object.
+class GameDir {
+public:
+    GameDir();
+    ~GameDir();
+    GameDir(const GameDir&) = delete;
+    GameDir& operator=(const GameDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes `bytes` to `name` (a path relative to the directory; folders
+    // are made as needed).
+    void write(const std::string& name, const std::string& bytes) const;
+    // The script as "0.txt".
+    void script(const std::string& text) const { write("0.txt", text); }
+    bool exists(const std::string& name) const;
+    std::string read(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+struct RunResult {
+    bool exited = false;     // ended by itself (not killed, not by a signal)
+    int status = -1;         // exit status 0-255 when `exited`
+    bool timed_out = false;  // killed at the time limit
+    int signal = 0;          // the signal that ended it, if any
+    std::string out;         // standard output
+    std::string err;         // standard error
+    // The script's variables as they stood when the process exited (only
+    // runGame): numbers that are not 0 and texts that are not empty.
+    std::map<int, int> numbers;
+    std::map<int, std::string> texts;
+    bool variables_dumped = false;
+
+    int number(int no) const
+    {
+        auto it = numbers.find(no);
+        return it == numbers.end() ? 0 : it->second;
+    }
+    std::string text(int no) const
+    {
+        auto it = texts.find(no);
+        return it == texts.end() ? std::string() : it->second;
+    }
+    // For failure messages.
+    std::string describe() const;
+};
+
+struct RunOptions {
+    // Words after argv[0]; by default "--root <dir> --font <TEST_FONT>" come
+    // first (see `default_arguments`).
+    std::vector<std::string> arguments;
+    bool default_arguments = true;
+    // Input fed to the engine once it is initialised (runGame only).
+    std::vector<FeedStep> input;
+    int timeout_ms = 10000;
+};
+
+// Runs the engine in a forked child over `game`.
+RunResult runGame(const GameDir& game, const RunOptions& options = RunOptions());
+
+// Runs the morvane binary over `game` with the dummy video and audio
+// drivers; `workdir` is its current directory (the game's by default).
+RunResult runBinary(const GameDir& game, const RunOptions& options = RunOptions(),
+                    const std::string& workdir = std::string());
+
+// True when `text` contains `part`.
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace gametest
