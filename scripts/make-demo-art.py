@@ -577,6 +577,16 @@ def make_fallstar():
     return c
 
 
+def make_twinkle():
+    """Two cells of a distant star blinking, 40 x 40 each."""
+    c = Canvas(80, 40, alpha=0)
+    for cell, size in enumerate((6, 15)):
+        ox = cell * 40 + 20
+        c.glow(ox, 20, 8 + size, (255, 240, 170), 90 + 8 * size)
+        sparkle(c, ox, 20, size, (255, 250, 214))
+    return c
+
+
 # ---------------------------------------------------------------- cursors
 
 def make_cursor(kind):
@@ -624,6 +634,7 @@ def main():
         ("leaf.png", make_leaf, True),
         ("lantern.png", make_lantern, True),
         ("fallstar.png", make_fallstar, True),
+        ("twinkle.png", make_twinkle, True),
     ]
     for name, make, alpha in jobs:
         write_png(os.path.join(out, name), make(), alpha)
