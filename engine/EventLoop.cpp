@@ -37,17 +37,24 @@ int MorvaneLabel::waitTimeoutResult(bool autoclick_counts) const
     return -2;
 }
 
+void MorvaneLabel::removeEngineTimer()
+{
+    if (timer_id) SDL_RemoveTimer(timer_id);
+    timer_id = nullptr;
+    timer_serial = 0;
+}
+
 void MorvaneLabel::advancePhase(int ms)
 {
-    if (timer_id) {
-        SDL_RemoveTimer(timer_id);
-        timer_id = nullptr;
-    }
+    removeEngineTimer();
     if (ms > 0) {
-        if (++timer_serial == 0) timer_serial = 1;
+        if (++timer_serials_issued == 0) timer_serials_issued = 1;
         timer_id = SDL_AddTimer(static_cast<Uint32>(ms), timerCallback,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(timer_serial)));
-        if (timer_id) return;
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(timer_serials_issued)));
+        if (timer_id) {
+            timer_serial = timer_serials_issued;
+            return;
+        }
     }
     pushUserEvent(EV_TIMER);
 }
@@ -71,10 +78,7 @@ int MorvaneLabel::eventLoop()
 {
     SDL_Event event, next;
 
-    if (timer_id) {
-        SDL_RemoveTimer(timer_id);
-        timer_id = nullptr;
-    }
+    removeEngineTimer();
     pushUserEvent(EV_TIMER);
 
     while (SDL_WaitEvent(&event)) {
@@ -124,9 +128,17 @@ int MorvaneLabel::eventLoop()
             endCommand();
             break;
         case EV_TIMER:
-            // The timer that sent this has dropped itself.
-            if (timer_id && event.user.data1 == reinterpret_cast<void*>(static_cast<uintptr_t>(timer_serial)))
+            if (event.user.data1) {
+                // From a timer that was removed after it had fired: the wait
+                // it belonged to is over or was replaced, and running it
+                // would end the next wait early.
+                if (timer_serial == 0 ||
+                    event.user.data1 != reinterpret_cast<void*>(static_cast<uintptr_t>(timer_serial)))
+                    break;
+                // The armed timer has dropped itself.
                 timer_id = nullptr;
+                timer_serial = 0;
+            }
             timerEvent();
             break;
         case EV_STREAM_END:
@@ -227,6 +239,7 @@ void MorvaneLabel::flushEventSub(SDL_Event&)
 void MorvaneLabel::trapHandler()
 {
     trap_flags = 0;
+    if (!trap_label) return;
     setCurrentLabel(trap_label);
     readToken();
     stopAnimation(click_state);

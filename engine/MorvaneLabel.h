@@ -96,6 +96,7 @@ public:
     void timerEvent();
     void advancePhase(int ms = 0);
     void startTimer(int ms);
+    void removeEngineTimer();
     void flushEvent();
     void flushEventSub(SDL_Event& event);
     void trapHandler();
@@ -203,9 +204,11 @@ public:
     char* last_tilde_pos = nullptr;
 
     // The engine timer. Only the main thread arms, removes and forgets it;
-    // the callback just reports with an event carrying timer_serial.
+    // the callback just reports with an event carrying the timer's serial,
+    // so that a report from a timer removed meanwhile is told apart.
     SDL_TimerID timer_id = nullptr;
-    unsigned timer_serial = 0;
+    unsigned timer_serial = 0;  // of the armed timer, 0 when none
+    unsigned timer_serials_issued = 0;
 
     // Keyboard and mouse.
     int shift_keys = 0;

@@ -249,3 +249,27 @@ TEST(EngineRun, UnsupportedCommandsAreReportedAndTheScriptGoesOn)
     EXPECT_EQ(r.err, marker("v12") + "\n" + marker("notyet") + "\n");
     EXPECT_EQ(r.number(1), 2);
 }
+
+TEST(EngineRun, ShiftQQuitsOnlyInTheGameSection)
+{
+    // In the define section Shift+Q does nothing; the click there is ended
+    // by the left button, and in the game section Shift+Q quits mid-wait.
+    RunResult r = run("*define\ndefready\nclick\ngame\n*start\nfor %1 = 1 to 1 : next\nready\nwait 3000\n"
+                      "for %2 = 1 to 1 : next\nend\n",
+                      {gametest::keyDown(SDLK_LSHIFT, 0, marker("defready")), gametest::keyUp(SDLK_q, 20),
+                       gametest::leftClick(20), gametest::keyUp(SDLK_q, 0, marker("ready"))});
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.number(1), 2);
+    EXPECT_EQ(r.number(2), 0);
+}
+
+TEST(EngineRun, ARemovedTimerDoesNotEndTheNextWait)
+{
+    // The click ends the delay early; the delay's timer must not then end
+    // the click wait that follows when its time comes.
+    RunResult r = run("*define\ngame\n*start\nresettimer\nfirst\ndelay 150\nsecond\nclick\ngettimer %1\nend\n",
+                      {gametest::leftClick(10, marker("first")), gametest::leftClick(400, marker("second"))});
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_GE(r.number(1), 400);
+}
