@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 sh scripts/setup-debian.sh
 JOBS=${JOBS:-$(nproc)}
 
+# The bundled demo: its script decodes, names only pictures it ships, jumps only to its labels.
+python3 scripts/check-demo.py
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
