@@ -187,6 +187,12 @@ public:
     LogInfo::Entry* findLog(LogInfo& log, const char* name) { return findAndAddLog(log, name, false); }
     void resetLog(LogInfo& log);
 
+    // ---- Read marks (persist/GlobalData.cpp) ----
+    // Turns read marks on with a fresh bitmap filled from "kidoku.dat".
+    void loadKidokuData();
+    // False (after a message) when "kidoku.dat" could not be written.
+    bool saveKidokuData();
+
     // The script-error form: the message and the string buffer.
     [[noreturn]] void errorAndExit(const char* message);
 

@@ -15,28 +15,95 @@ ScriptParser::ScriptParser()
     for (int i = 0; func_lut[i].method; i++) func_order.push_back(i);
     std::stable_sort(func_order.begin(), func_order.end(),
                      [](int a, int b) { return std::strcmp(func_lut[a].command, func_lut[b].command) < 0; });
+    resetSettings();
 }
 
 ScriptParser::~ScriptParser()
 {
-    reset();
+    resetSettings();
     deleteNestInfo();
     delete[] archive_path;
     delete[] key_table_data;
+    delete[] version_text;
+    delete[] save_menu_name;
+    delete[] load_menu_name;
+    delete[] save_item_name;
+    delete[] default_font_name;
+    delete[] file_io_buf;
+    delete[] save_data_buf;
+}
+
+void ScriptParser::resetSettings()
+{
+    user_commands.clear();
+    setStr(&nsa_dir, nullptr);
+
+    globalon_flag = labellog_flag = filelog_flag = kidoku_save_flag = false;
+    humanz_level = 499;
+    rmenu_enabled = true;
+    windowback_flag = usewheel_flag = useescspc_flag = mode_saya_flag = false;
+    automode_flag = ruby_flag = zenkakko_flag = pagetag_flag = false;
+    windowchip_sprite = -1;
+    window_effect.effect = 1;
+    window_effect.duration = 0;
+    window_effect.anim.remove();
+    effect_blank = 10;
+    effect_cut_flag = false;
+    lookback_sp[0] = lookback_sp[1] = -1;
+    lookback_color[0] = 255;
+    lookback_color[1] = 255;
+    lookback_color[2] = 0;
+    trans_mode = AnimationInfo::TRANSPARENCY_TOP_LEFT;
+    num_save_file = 9;
+    setStr(&save_menu_name, "\x81\x83\x83\x5a\x81\x5b\x83\x75\x81\x84");  // <Save>
+    setStr(&load_menu_name, "\x81\x83\x83\x8d\x81\x5b\x83\x68\x81\x84");  // <Load>
+    setStr(&save_item_name, "\x82\xb5\x82\xa8\x82\xe8");                  // bookmark
+    default_text_speed[0] = 40;
+    default_text_speed[1] = 20;
+    default_text_speed[2] = 10;
+    max_lookback_pages = 17;
+    linepage_mode = 0;
+    clickstr_line_limit = 0;
+    for (char*& s : clickvoice_file_name) setStr(&s, nullptr);
+    for (char*& s : selectvoice_file_name) setStr(&s, nullptr);
+    for (char*& s : menuselectvoice_file_name) setStr(&s, nullptr);
+    shade_distance[0] = shade_distance[1] = 1;
+    ruby_size[0] = ruby_size[1] = -1;
+    setStr(&ruby_font_name, nullptr);
+
+    text_offset = 0;
+    break_flag = false;
+    setStr(&version_text, "Morvane\nversion 20090331(2.92)\n");
+    setStr(&textgosub_label, nullptr);
+    setStr(&pretextgosub_label, nullptr);
+    setStr(&loadgosub_label, nullptr);
+
+    sentence_font.reset();
+    menu_font.reset();
+    menu_font.top[0] = 0;
+    menu_font.top[1] = 16;
+    menu_font.grid[0] = 32;
+    menu_font.grid[1] = 23;
+    menu_font.font_size[0] = menu_font.font_size[1] = 26;
+    menu_font.pitch[0] = 26;
+    menu_font.pitch[1] = 28;
+    menu_font.window_color[0] = menu_font.window_color[1] = menu_font.window_color[2] = 204;
+    ruby_font.reset();
+
+    deleteRMenuLink();
+    deleteEffectLink();
 }
 
 void ScriptParser::reset()
 {
-    user_commands.clear();
-    text_offset = 0;
-    break_flag = false;
-    linepage_mode = 0;
-    clickstr_line_limit = 0;
-    setStr(&textgosub_label, nullptr);
-    setStr(&pretextgosub_label, nullptr);
-    setStr(&loadgosub_label, nullptr);
-    sentence_font.reset();
+    resetSettings();
+    readLog(script_handler.log_info[ScriptHandler::LABEL_LOG]);
     current_mode = DEFINE_MODE;
+}
+
+void ScriptParser::requireDefineMode(const char* message, const char* detail)
+{
+    if (current_mode != DEFINE_MODE) errorAndExit(message, detail);
 }
 
 void ScriptParser::errorAndExit(const char* msg, const char* detail)
