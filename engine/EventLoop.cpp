@@ -33,8 +33,7 @@ Uint32 timerCallback(Uint32, void* serial)
 int MorvaneLabel::waitTimeoutResult(bool autoclick_counts) const
 {
     if (auto_mode || (autoclick_counts && auto_click_time > 0)) return 0;
-    // With the define section's usewheel setting this becomes -5.
-    return -2;
+    return usewheel_flag ? -5 : -2;
 }
 
 void MorvaneLabel::removeEngineTimer()
@@ -198,8 +197,9 @@ void MorvaneLabel::timerEvent()
             int ret = parseLine();
             if (ret & RESULT_CONTINUE) {
                 if (ret == RESULT_CONTINUE) readToken();
-                // The pause after an effect (effectblank) is started here
-                // with startTimer once effects join the engine.
+                // The pause after an effect (effectblank) also depends on the
+                // effect counter, and starts here with startTimer once effects
+                // join the engine.
                 again = true;
             }
             else {

@@ -146,8 +146,17 @@ void MorvaneLabel::keyPressEvent(SDL_KeyboardEvent* event)
         }
         return;
     }
-    // Automode ('a'), the text speed keys and the full-screen toggle join
-    // here with their settings.
+    if ((wait_mode & (WAIT_INPUT | WAIT_TEXTBTN)) && !key_consumed && key == SDLK_a && automode_flag && !auto_mode) {
+        auto_mode = true;
+        skip_flags &= ~SKIP_ALL;
+        std::printf("change to automode\n");
+        key_consumed = true;
+        stopAnimation(click_state);
+        advancePhase();
+        return;
+    }
+    // The text speed keys and the full-screen toggle join here with text
+    // display and the menu commands.
 }
 
 void MorvaneLabel::mousePressEvent(SDL_MouseButtonEvent* event)
@@ -177,19 +186,26 @@ void MorvaneLabel::mousePressEvent(SDL_MouseButtonEvent* event)
         if (event->type == SDL_MOUSEBUTTONDOWN) button_down = true;
         break;
     case SDL_BUTTON_RIGHT:
-        if (event->type != SDL_MOUSEBUTTONUP || !(wait_mode & WAIT_BUTTON)) return;
+        if (event->type != SDL_MOUSEBUTTONUP) return;
+        if (!(wait_mode & (rmenu_enabled ? (WAIT_TEXT | WAIT_BUTTON) : WAIT_BUTTON))) return;
         // At a text click point the right button opens the system menu
-        // once it joins the engine.
+        // (pending_system_call 7 or 6) once it joins the engine.
         button_result = pending_button = -1;
         break;
     case SDL_BUTTON_WHEELUP:
-        if (!(wait_mode & WAIT_TEXT)) return;
-        // The lookback opens here (pending_system_call 5) with the system menu.
+        if (!(wait_mode & WAIT_TEXT) && !(usewheel_flag && (wait_mode & WAIT_BUTTON)) && pending_system_call != 5)
+            return;
+        // At a text click point the lookback opens here (pending_system_call
+        // 5) once the system menu joins the engine.
         button_result = pending_button = -2;
         break;
     case SDL_BUTTON_WHEELDOWN:
-        if (!(enable_wheeldown_advance_flag && (wait_mode & WAIT_TEXT))) return;
-        button_result = pending_button = 0;
+        if (enable_wheeldown_advance_flag && (wait_mode & WAIT_TEXT))
+            button_result = pending_button = 0;
+        else if ((usewheel_flag && (wait_mode & WAIT_BUTTON)) || pending_system_call == 5)
+            button_result = pending_button = (wait_mode & WAIT_TEXT) ? 0 : -3;
+        else
+            return;
         break;
     default:
         return;

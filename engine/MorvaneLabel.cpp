@@ -164,8 +164,7 @@ void MorvaneLabel::initSDL()
                      SDL_GetError());
         fatal::terminate(-1);
     }
-    // underline_value (screen_height - 1) is set here once the define
-    // section's drawing settings exist.
+    underline_value = screen_height - 1;
     std::printf("Display: %d x %d (%d bpp)\n", screen_width, screen_height, screen_bpp);
 
     // The Shift_JIS to UTF-16 table is compiled in (text/Sjis.h); nothing to
@@ -229,8 +228,8 @@ void MorvaneLabel::reset()
 
     resetSub();
 
-    // The global variables are re-read from "gloval.sav" (or "global.sav")
-    // here once the data-file reader lands.
+    // From "gloval.sav", else "global.sav"; without either they stay.
+    loadGlovalData();
 }
 
 void MorvaneLabel::resetSub()
@@ -322,8 +321,9 @@ void MorvaneLabel::executeLabel()
                 readToken();
                 continue;
             }
-            // Skip mode stops at text not read before here, once the read
-            // marks and the kidokumode setting join the engine.
+            // Skipping only read text stops where the text was not read before.
+            if (kidoku_save_flag && (skip_flags & SKIP_ALL) && kidokumode_flag && !h.isKidoku())
+                skip_flags &= ~SKIP_ALL;
 
             char* command_pos = h.getCurrent();
             int ret = ScriptParser::parseLine();
@@ -399,9 +399,9 @@ void MorvaneLabel::disableGetButtonFlag()
 
 void MorvaneLabel::saveAll()
 {
-    // The environment settings, the global variables, the logs and the read
-    // marks are written here (saveEnvData, saveGlovalData, the file and
-    // label logs, saveKidokuData) once their writers land.
+    // The environment settings are written first here (saveEnvData) once
+    // their writer lands.
+    savePersistentData();
 }
 
 void MorvaneLabel::quit()

@@ -273,3 +273,85 @@ TEST(EngineRun, ARemovedTimerDoesNotEndTheNextWait)
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_GE(r.number(1), 400);
 }
+
+TEST(EngineRun, GlobalVariablesAreSavedOnEveryWayOutAndReadAtStart)
+{
+    // end, running off the last label and a window close all save
+    // gloval.sav; the next run starts with those globals, and a game that
+    // only has "global.sav" gets them from there.
+    struct Case {
+        const char* name;
+        const char* tail;
+        std::vector<gametest::FeedStep> input;
+    };
+    const Case cases[] = {
+        {"end", "end\n", {}},
+        {"off the end", "", {}},
+        {"window close", "ready\nclick\nmov %201, 99\n", {gametest::quitRequest(10, marker("ready"))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDir game;
+        game.script(std::string("*define\nglobalon\ngame\n*start\nmov %200, 42\nmov %201, %200 + 1\nmov %5, 5\n") +
+                    c.tail);
+        RunOptions options;
+        options.input = c.input;
+        RunResult first = runGame(game, options);
+        ASSERT_TRUE(first.exited) << first.describe();
+        EXPECT_EQ(first.status, 0);
+        ASSERT_TRUE(game.exists("gloval.sav"));
+
+        game.script("*define\nglobalon\ngame\n*start\nmov %1, %200\nmov %2, %201\nmov %3, %5\nend\n");
+        RunResult second = runGame(game);
+        ASSERT_TRUE(second.exited) << second.describe();
+        EXPECT_EQ(second.number(1), 42);
+        EXPECT_EQ(second.number(2), 43);
+        EXPECT_EQ(second.number(3), 0);
+
+        GameDir other;
+        other.write("global.sav", game.read("gloval.sav"));
+        other.script("*define\ngame\n*start\nmov %1, %201\nend\n");
+        RunResult third = runGame(other);
+        EXPECT_EQ(third.number(1), 43) << third.describe();
+    }
+}
+
+TEST(EngineRun, ScriptErrorsDoNotSave)
+{
+    GameDir game;
+    game.script("*define\nglobalon\ngame\n*start\nmov %200, 42\ngoto *nowhere\n");
+    RunResult r = runGame(game);
+    EXPECT_EQ(r.status, 255) << r.describe();
+    EXPECT_FALSE(game.exists("gloval.sav"));
+}
+
+TEST(EngineRun, ArithmeticAndStringsRunToTheEnd)
+{
+    RunResult r = run(
+        "*define\n"
+        "numalias total, 10\n"
+        "game\n"
+        "*start\n"
+        "mov %1, 0 : mov %2, 1\n"
+        "for %3 = 1 to 20\n"
+        "  mov %4, %1 + %2 : mov %1, %2 : mov %2, %4\n"
+        "next\n"
+        "mov %total, 0\n"
+        "for %3 = 1 to 100 : add %total, %3 : next\n"
+        "mov $1, \"abc\" : add $1, \"def\"\n"
+        "len %11, $1\n"
+        "mid $2, $1, 2, 3\n"
+        "itoa $3, %total\n"
+        "mov %12, 17 mod 5 * (3 - 1)\n"
+        "end\n");
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.number(1), 6765);
+    EXPECT_EQ(r.number(10), 5050);
+    EXPECT_EQ(r.text(1), "abcdef");
+    EXPECT_EQ(r.number(11), 6);
+    EXPECT_EQ(r.text(2), "cde");
+    EXPECT_EQ(r.text(3), "5050");
+    EXPECT_EQ(r.number(12), 4);
+    EXPECT_EQ(r.err, "");
+}
