@@ -9,14 +9,18 @@
 
 namespace {
 
-void pushUserEvent(int type, int code = 0, void* data = nullptr)
+// While SDL's event queue is full a timer report is retried this often, so
+// that a flood of input can delay a wait but never lose its end.
+const Uint32 PUSH_RETRY_MS = 10;
+
+bool pushUserEvent(int type, int code = 0, void* data = nullptr)
 {
     SDL_Event event;
     event.type = static_cast<Uint8>(type);
     event.user.code = code;
     event.user.data1 = data;
     event.user.data2 = nullptr;
-    SDL_PushEvent(&event);
+    return SDL_PushEvent(&event) == 0;
 }
 
 // Runs on SDL's timer thread. It only reports, with the serial of the timer
@@ -24,8 +28,7 @@ void pushUserEvent(int type, int code = 0, void* data = nullptr)
 // is the main thread's alone, so no arming there can race with this.
 Uint32 timerCallback(Uint32, void* serial)
 {
-    pushUserEvent(EV_TIMER, 0, serial);
-    return 0;
+    return pushUserEvent(EV_TIMER, 0, serial) ? 0 : PUSH_RETRY_MS;
 }
 
 }  // namespace
@@ -46,15 +49,19 @@ void MorvaneLabel::removeEngineTimer()
 void MorvaneLabel::advancePhase(int ms)
 {
     removeEngineTimer();
-    if (ms > 0) {
-        if (++timer_serials_issued == 0) timer_serials_issued = 1;
-        timer_id = SDL_AddTimer(static_cast<Uint32>(ms), timerCallback,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(timer_serials_issued)));
-        if (timer_id) {
-            timer_serial = timer_serials_issued;
-            return;
-        }
+    if (ms <= 0) {
+        if (pushUserEvent(EV_TIMER)) return;
+        // The queue is full: the timer delivers the report once there is room.
+        ms = PUSH_RETRY_MS;
     }
+    if (++timer_serials_issued == 0) timer_serials_issued = 1;
+    timer_id = SDL_AddTimer(static_cast<Uint32>(ms), timerCallback,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(timer_serials_issued)));
+    if (timer_id) {
+        timer_serial = timer_serials_issued;
+        return;
+    }
+    // Without a timer the wait ends early rather than never.
     pushUserEvent(EV_TIMER);
 }
 
@@ -77,8 +84,8 @@ int MorvaneLabel::eventLoop()
 {
     SDL_Event event, next;
 
-    removeEngineTimer();
-    pushUserEvent(EV_TIMER);
+    // The first timer event runs the define section.
+    advancePhase();
 
     while (SDL_WaitEvent(&event)) {
         // Only the newest of a run of motions matters for the hover check.

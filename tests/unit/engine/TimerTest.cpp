@@ -1,0 +1,93 @@
+// The engine timer and its reports through SDL's event queue.
+#include "engine/MorvaneLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+class EngineTimer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+        ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr);
+    }
+    void TearDown() override { SDL_Quit(); }
+
+    // The engine timer events that arrive within `ms`.
+    std::vector<SDL_Event> collect(int ms)
+    {
+        std::vector<SDL_Event> got;
+        Uint32 until = SDL_GetTicks() + static_cast<Uint32>(ms);
+        while (SDL_GetTicks() < until) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e))
+                if (e.type == EV_TIMER) got.push_back(e);
+            SDL_Delay(1);
+        }
+        return got;
+    }
+    static void* serialOf(unsigned serial) { return reinterpret_cast<void*>(static_cast<uintptr_t>(serial)); }
+
+    MorvaneLabel engine;
+};
+
+}  // namespace
+
+TEST_F(EngineTimer, ImmediateAdvanceIsOneEvent)
+{
+    engine.advancePhase();
+    std::vector<SDL_Event> got = collect(60);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].user.data1, nullptr);
+    EXPECT_EQ(engine.timer_id, nullptr);
+}
+
+TEST_F(EngineTimer, ArmedTimerReportsWithItsSerialOnce)
+{
+    engine.advancePhase(20);
+    ASSERT_NE(engine.timer_id, nullptr);
+    unsigned serial = engine.timer_serial;
+    EXPECT_NE(serial, 0u);
+    std::vector<SDL_Event> got = collect(120);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].user.data1, serialOf(serial));
+}
+
+TEST_F(EngineTimer, RearmingRemovesThePreviousTimer)
+{
+    engine.advancePhase(30);
+    unsigned first = engine.timer_serial;
+    engine.advancePhase(60);
+    unsigned second = engine.timer_serial;
+    EXPECT_NE(first, second);
+    engine.advancePhase();
+    EXPECT_EQ(engine.timer_id, nullptr);
+    EXPECT_EQ(engine.timer_serial, 0u);
+    std::vector<SDL_Event> got = collect(150);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].user.data1, nullptr);
+}
+
+TEST_F(EngineTimer, AFullQueueDelaysTheReportButKeepsIt)
+{
+    SDL_Event filler = SDL_Event();
+    filler.type = SDL_USEREVENT + 7;
+    int pushed = 0;
+    while (SDL_PushEvent(&filler) == 0 && pushed < 10000) pushed++;
+    ASSERT_LT(pushed, 10000) << "the queue never filled";
+
+    engine.advancePhase();
+    unsigned serial = engine.timer_serial;
+    ASSERT_NE(serial, 0u) << "a full queue must leave a retrying timer";
+
+    // Drain the filler; the report arrives once there is room.
+    std::vector<SDL_Event> got = collect(300);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].user.data1, serialOf(serial));
+}
