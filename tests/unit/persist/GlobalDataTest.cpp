@@ -161,11 +161,13 @@ TEST(GlobalData, ReadMarks)
     EXPECT_EQ(0x02, h.kidoku_bits[1]);
     EXPECT_EQ(0x00, h.kidoku_bits[2]);  // only what the script length stores
 
-    h.markAsKidoku(h.script_text + 9);
-    h.markAsKidoku(h.script_text + 17);
+    h.markAsKidoku(h.script_text + 9);  // already marked in the file
+    EXPECT_TRUE(h.isKidoku());
+    h.markAsKidoku(h.script_text + 10);
+    EXPECT_FALSE(h.isKidoku());
+    h.markAsKidoku(h.script_text + 17);  // in the unstored tail
     EXPECT_TRUE(h.saveKidokuData());
-    EXPECT_EQ(std::string("\x81\x02", 2), readFile(game.dir.path() + "/kidoku.dat"));
-    EXPECT_EQ(0x02 | 0x02, h.kidoku_bits[1]);
+    EXPECT_EQ(std::string("\x81\x06", 2), readFile(game.dir.path() + "/kidoku.dat"));
 }
 
 TEST(GlobalData, EverythingIsWrittenBeforeAFailureEndsTheProgram)
