@@ -98,6 +98,9 @@ int MorvaneLabel::init()
     if (cdaudio_flag) {
         if (cdrom_drive_number >= 0 && cdrom_drive_number < SDL_CDNumDrives())
             cdrom_info = SDL_CDOpen(cdrom_drive_number);
+        else
+            // Otherwise the message would show whatever SDL failed at last.
+            SDL_SetError("no CD-ROM drive number %d among %d", cdrom_drive_number, SDL_CDNumDrives());
         if (!cdrom_info) {
             std::fprintf(stderr, "Couldn't open default CD-ROM: %s\n", SDL_GetError());
         }

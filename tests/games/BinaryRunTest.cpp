@@ -145,3 +145,12 @@ TEST(BinaryRun, ScriptErrorEndsWithStatusMinusOne)
     EXPECT_EQ(r.status, 255) << r.describe();
     EXPECT_TRUE(contains(r.err, " **** Script error, Label \"nowhere\" is not found. [*nowhere] ***\n")) << r.err;
 }
+
+TEST(BinaryRun, MissingCDDriveIsReportedAndTheGameGoesOn)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\nend\n");
+    RunResult r = runBinary(game, words({"--cdaudio", "--cdnumber", "7"}, true));
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_TRUE(contains(r.err, "Couldn't open default CD-ROM: no CD-ROM drive number 7 among ")) << r.err;
+}

@@ -6,6 +6,17 @@
 // real morvane binary as a subprocess (runBinary). Both collect the exit
 // status, what was written to standard output and standard error, and kill
 // the run when it outlives its time limit.
+//
+//   GameDir game;
+//   game.script("*define\ngame\n*start\nready\nclick\nmov %1, 5\nend\n");
+//   RunOptions options;
+//   options.input = {leftClick(20, " command [ready]")};
+//   RunResult r = runGame(game, options);
+//   EXPECT_EQ(r.status, 0) << r.describe();
+//   EXPECT_EQ(r.number(1), 5);
+//
+// A command the engine does not know prints its name on standard error,
+// which makes a handy marker for the feeder to wait for.
 #pragma once
 
 #include "tests/support/EventFeeder.h"
