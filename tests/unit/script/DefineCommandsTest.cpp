@@ -350,3 +350,33 @@ TEST(DefineCommands, LogChecksInConditionsAndStrings)
     EXPECT_STREQ("in", d.game.handler().getVariableData(0)->text);
     EXPECT_STREQ("out", d.game.handler().getVariableData(1)->text);
 }
+
+TEST(DefineCommands, SecondArcOpensInAddition)
+{
+    using archive_test::buildArchive;
+    auto sarOf = [](const char* name, const char* text) {
+        std::string out;
+        archive_test::Entry entry{name, archive_test::textBytes(text), 0, 0, false};
+        for (unsigned char c : buildArchive({entry}, BaseReader::ARCHIVE_SAR)) out += static_cast<char>(c);
+        return out;
+    };
+    Defined d("arc \"one.sar\"\narc \"two.sar\"", {{"one.sar", sarOf("A.TXT", "first")}, {"two.sar", sarOf("B.TXT", "second")}});
+    BaseReader* reader = d.game.handler().archive_reader;
+    EXPECT_EQ(5, reader->getFileLength("a.txt"));
+    EXPECT_EQ(6, reader->getFileLength("b.txt"));
+}
+
+TEST(DefineCommands, NsaReadsFromTheNsaDirectory)
+{
+    archive_test::Entry entry{"IN.TXT", archive_test::textBytes("sub"), 0, 0, false};
+    std::string nsa;
+    for (unsigned char c : archive_test::buildArchive({entry}, BaseReader::ARCHIVE_NSA)) nsa += static_cast<char>(c);
+
+    Game game("*define\nnsadir \"data\"\nnsa\nend\n");
+    std::filesystem::create_directory(game.dir.path() + "/data");
+    game.dir.write("data/arc.nsa", nsa);
+    ASSERT_EQ(0, game.open());
+    Runner runner(game.parser);
+    runner.run("define");
+    EXPECT_EQ(3, game.handler().archive_reader->getFileLength("in.txt"));
+}
