@@ -76,7 +76,11 @@ void ScriptParser::readLog(ScriptHandler::LogInfo& log)
         bool closed = false;
         while (file_io_pos < file_io_data_len) {
             char c = readChar();
-            if (c == '"') {
+            // A name byte 0xA6 (the trail byte of many Shift_JIS characters)
+            // is stored as a quote too. A quote that closes a name is followed
+            // by the next entry's opening quote or by the end of the file;
+            // any other is part of the name.
+            if (c == '"' && (file_io_pos >= file_io_data_len || file_io_buf[file_io_pos] == '"')) {
                 closed = true;
                 break;
             }

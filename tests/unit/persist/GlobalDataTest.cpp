@@ -132,6 +132,25 @@ TEST(GlobalData, ReadingDamagedLogs)
     }
 }
 
+TEST(GlobalData, NamesWhoseBytesEncodeAsQuotesSurviveTheRoundTrip)
+{
+    // The trail byte of "\x82\xa6" is stored as 0x22, the quote itself.
+    Game game("*define\nend\n");
+    ASSERT_EQ(0, game.open());
+    ScriptHandler& h = game.handler();
+    ScriptHandler::LogInfo& log = fileLog(game);
+    h.findAndAddLog(log, "\x82\xa6.bmp", true);
+    h.findAndAddLog(log, "cg\\\x82\xa6\x82\xa0.png", true);
+    h.findAndAddLog(log, "plain", true);
+    game.parser.writeLog(log);
+    const std::string bytes = readFile(game.dir.path() + "/NScrflog.dat");
+    EXPECT_EQ("3\n" + quoted("\x82\xa6.BMP") + quoted("CG\\\x82\xa6\x82\xa0.PNG") + quoted("PLAIN"), bytes);
+    EXPECT_EQ('"', bytes[4]);
+
+    game.parser.readLog(log);
+    EXPECT_EQ((std::vector<std::string>{"\x82\xa6.BMP", "CG\\\x82\xa6\x82\xa0.PNG", "PLAIN"}), names(log));
+}
+
 TEST(GlobalData, LogLookupsNormaliseNames)
 {
     Game game("*define\nend\n");
