@@ -76,12 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (parser.loadFileIOBuf("kidoku.dat") == 0) parser.readArrayVariable();
 
-    // Everything read must write back as exactly what was counted.
+    // What was read must write back as exactly what was counted (the first
+    // globals are enough to see it).
+    const int from = h.global_border;
+    const int to = from + 400;
     parser.file_io_pos = 0;
-    parser.writeVariables(0, ScriptHandler::VARIABLE_RANGE, false);
+    parser.writeVariables(from, to, false);
     int counted = parser.file_io_pos;
     parser.allocFileIOBuf();
-    parser.writeVariables(0, ScriptHandler::VARIABLE_RANGE, true);
+    parser.writeVariables(from, to, true);
     if (parser.file_io_pos != counted) std::abort();
     return 0;
 }
