@@ -21,3 +21,14 @@ const MorvaneLabel::FuncLUT MorvaneLabel::func_lut[] = {
     {"autoclick", &MorvaneLabel::autoclickCommand},
     {"", nullptr},
 };
+
+const MorvaneLabel::FuncLUT* const MorvaneLabel::engine_command_tables[] = {
+    func_lut,
+    image_func_lut,
+    sprite_func_lut,
+    text_func_lut,
+    input_func_lut,
+    sound_func_lut,
+    save_func_lut,
+    nullptr,
+};

@@ -21,7 +21,10 @@ const char* const WINDOW_CAPTION = "Morvane";
 
 MorvaneLabel::MorvaneLabel()
 {
-    for (int i = 0; func_lut[i].method; i++) engine_func_index.emplace(func_lut[i].command, i);
+    // A name stands in one table only; should it stand twice, the first row wins.
+    for (int t = 0; engine_command_tables[t]; t++)
+        for (const FuncLUT* row = engine_command_tables[t]; row->method; row++)
+            engine_func_index.emplace(row->command, row);
 
     setStr(&registry_file, "registry.txt");
     setStr(&dll_file, "dll.txt");
@@ -376,7 +379,7 @@ int MorvaneLabel::parseLine()
     }
 
     auto it = engine_func_index.find(name);
-    if (it != engine_func_index.end()) return (this->*func_lut[it->second].method)();
+    if (it != engine_func_index.end()) return (this->*(it->second->method))();
 
     if (token[0] == '\n') return RESULT_CONTINUE;
     // The voice shortcuts v<n> and dv<n> run here once sound playback joins

@@ -51,9 +51,12 @@ public:
         char command[40];
         int (MorvaneLabel::*method)();
     };
-    // The engine's command rows, searched after ScriptParser's; ended by a
-    // row without handler.
+    // The engine's own command rows, searched after ScriptParser's; ended by
+    // a row without handler. Each topic keeps its rows in a table of its own
+    // (declared in its member fragment below); all of them together are the
+    // engine's command table, listed in engine_command_tables.
     static const FuncLUT func_lut[];
+    static const FuncLUT* const engine_command_tables[];
 
     static const int MAX_SPRITE_NUM = 1000;
     static const int MAX_SPRITE2_NUM = 256;
@@ -241,6 +244,16 @@ public:
     char* default_font_path = nullptr;
     std::vector<unsigned char> resize_buffer;
 
+    // ---- The parts of the engine object that live with their topic ----
+    // Each fragment declares its topic's methods, fields and command rows;
+    // the definitions are in the topic's folder.
+#include "graphics/ImageMembers.inc"
+#include "graphics/SpriteMembers.inc"
+#include "text/TextMembers.inc"
+#include "engine/InputMembers.inc"
+#include "sound/SoundMembers.inc"
+#include "persist/SaveMembers.inc"
+
 private:
     // The token's character at the text offset: what tells the line loop
     // that the token ended a line.
@@ -250,6 +263,6 @@ private:
     // Variables below global_border: number 0, no text.
     void clearLocalVariables();
 
-    // Command name -> row of func_lut, built once by the constructor.
-    std::unordered_map<std::string_view, int> engine_func_index;
+    // Command name -> row of the engine's tables, built once by the constructor.
+    std::unordered_map<std::string_view, const FuncLUT*> engine_func_index;
 };

@@ -1,0 +1,6 @@
+// Engine command rows of this topic; ended by a row without handler.
+#include "engine/MorvaneLabel.h"
+
+const MorvaneLabel::FuncLUT MorvaneLabel::image_func_lut[] = {
+    {"", nullptr},
+};

@@ -1,0 +1,4 @@
+# Methods of the engine object that live in this folder.
+list(APPEND MORVANE_ENGINE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/SaveCommandTable.cpp
+)
