@@ -21,6 +21,10 @@ inline int clampInt(int value, int lower, int upper)
 // Sprite numbers run 0-999; anything else names no sprite.
 inline bool isSpriteNumber(int no) { return no >= 0 && no <= 999; }
 
+// An empty sound name is no sound: storing none spares the player a failed
+// open of "".
+inline void setVoiceName(char** dst, const char* name) { ScriptParser::setStr(dst, name[0] ? name : nullptr); }
+
 inline bool atLineEnd(const char* p)
 {
     while (*p == ' ' || *p == '\t') p++;
@@ -203,21 +207,21 @@ int ScriptParser::shadedistanceCommand()
 int ScriptParser::selectvoiceCommand()
 {
     requireDefineMode("selectvoice: not in the define section");
-    for (char*& name : selectvoice_file_name) setStr(&name, script_handler.readStr());
+    for (char*& name : selectvoice_file_name) setVoiceName(&name, script_handler.readStr());
     return RESULT_CONTINUE;
 }
 
 int ScriptParser::menuselectvoiceCommand()
 {
     requireDefineMode("menuselectvoice: not in the define section");
-    for (char*& name : menuselectvoice_file_name) setStr(&name, script_handler.readStr());
+    for (char*& name : menuselectvoice_file_name) setVoiceName(&name, script_handler.readStr());
     return RESULT_CONTINUE;
 }
 
 int ScriptParser::clickvoiceCommand()
 {
     requireDefineMode("clickvoice: not in the define section");
-    for (char*& name : clickvoice_file_name) setStr(&name, script_handler.readStr());
+    for (char*& name : clickvoice_file_name) setVoiceName(&name, script_handler.readStr());
     return RESULT_CONTINUE;
 }
 

@@ -86,6 +86,7 @@ TEST(DefineCommands, SettingsAreStoredAndResetReturnsThem)
     EXPECT_EQ(5, p.max_lookback_pages);
     EXPECT_EQ(8, p.lookback_sp[1]);
     EXPECT_STREQ("b.wav", p.clickvoice_file_name[1]);
+    EXPECT_STREQ("a.wav", p.clickvoice_file_name[0]);
     EXPECT_STREQ("one\ntwo\n", p.version_text);
     EXPECT_STREQ("data\\", p.nsa_dir);
     // Scaled by 1/2 for a 640 x 480 script; a 0 becomes 1.
@@ -134,6 +135,15 @@ TEST(DefineCommands, OutOfRangeNumbersAreHeldOrIgnored)
     Defined d("lookbacksp 1000, 5");
     EXPECT_EQ(-1, d.p().lookback_sp[0]);
     EXPECT_EQ(5, d.p().lookback_sp[1]);
+}
+
+TEST(DefineCommands, VoiceNames)
+{
+    Defined d("selectvoice \"a.wav\", \"\", \"c.wav\"\nmenuselectvoice \"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\"");
+    EXPECT_STREQ("a.wav", d.p().selectvoice_file_name[0]);
+    EXPECT_EQ(nullptr, d.p().selectvoice_file_name[1]);
+    EXPECT_STREQ("c.wav", d.p().selectvoice_file_name[2]);
+    EXPECT_STREQ("7", d.p().menuselectvoice_file_name[6]);
 }
 
 TEST(DefineCommands, TransmodeKeywords)
