@@ -30,5 +30,6 @@ const MorvaneLabel::FuncLUT* const MorvaneLabel::engine_command_tables[] = {
     input_func_lut,
     sound_func_lut,
     save_func_lut,
+    system_func_lut,
     nullptr,
 };

@@ -217,11 +217,10 @@ void MorvaneLabel::timerEvent()
             }
         }
         else if (pending_system_call != 0 || ((wait_mode & WAIT_INPUT) && pending_button == -1)) {
-            // The system menu is not part of the engine yet: the request is
-            // dropped and the script resumes, so that no wait is left
-            // without a way out.
-            pending_system_call = 0;
-            executeLabel();
+            // The timer bit keeps the script's wait from running again as
+            // soon as the system call hands it back.
+            if (!in_system_call) wait_mode |= WAIT_TIMER;
+            executeSystemCall();
         }
         else {
             executeLabel();

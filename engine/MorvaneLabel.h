@@ -253,6 +253,7 @@ public:
 #include "engine/InputMembers.inc"
 #include "sound/SoundMembers.inc"
 #include "persist/SaveMembers.inc"
+#include "engine/SystemMembers.inc"
 
 private:
     // The token's character at the text offset: what tells the line loop

@@ -1,0 +1,36 @@
+// Engine command rows of the system menu and the service commands; ended by
+// a row without handler.
+#include "engine/MorvaneLabel.h"
+
+const MorvaneLabel::FuncLUT MorvaneLabel::system_func_lut[] = {
+    {"abssetcursor", &MorvaneLabel::setcursorCommand},
+    {"caption", &MorvaneLabel::captionCommand},
+    {"exec_dll", &MorvaneLabel::exec_dllCommand},
+    {"fileexist", &MorvaneLabel::fileexistCommand},
+    {"getcursorpos", &MorvaneLabel::getcursorposCommand},
+    {"getreg", &MorvaneLabel::getregCommand},
+    {"getret", &MorvaneLabel::getretCommand},
+    {"getversion", &MorvaneLabel::getversionCommand},
+    {"input", &MorvaneLabel::inputCommand},
+    {"isdown", &MorvaneLabel::isdownCommand},
+    {"isfull", &MorvaneLabel::isfullCommand},
+    {"ispage", &MorvaneLabel::ispageCommand},
+    {"jumpb", &MorvaneLabel::jumpbCommand},
+    {"jumpf", &MorvaneLabel::jumpfCommand},
+    {"lookbackbutton", &MorvaneLabel::lookbackbuttonCommand},
+    {"lookbackflush", &MorvaneLabel::lookbackflushCommand},
+    {"menu_automode", &MorvaneLabel::menu_automodeCommand},
+    {"menu_full", &MorvaneLabel::menu_fullCommand},
+    {"menu_window", &MorvaneLabel::menu_windowCommand},
+    {"movemousecursor", &MorvaneLabel::movemousecursorCommand},
+    {"rmode", &MorvaneLabel::rmodeCommand},
+    {"rnd", &MorvaneLabel::rndCommand},
+    {"rnd2", &MorvaneLabel::rndCommand},
+    {"setcursor", &MorvaneLabel::setcursorCommand},
+    {"split", &MorvaneLabel::splitCommand},
+    {"splitstring", &MorvaneLabel::splitCommand},
+    {"systemcall", &MorvaneLabel::systemcallCommand},
+    {"tablegoto", &MorvaneLabel::tablegotoCommand},
+    {"texec", &MorvaneLabel::texecCommand},
+    {"", nullptr},
+};

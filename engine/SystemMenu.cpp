@@ -1,0 +1,434 @@
+// The system calls: the right-click menu, the save and load screens, the
+// yes/no question, the window erase and the immediate actions (skip,
+// automode, reset, end). They run from the timer handling while
+// pending_system_call is set; the script's buttons, choices and wait are set
+// aside while one is up and put back when it ends.
+#include "engine/MorvaneLabel.h"
+
+#include "script/FatalError.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Shift_JIS texts of the screens.
+const char* const TEXT_SAVE_QUESTION =
+    "%s%s\x82\xc9\x83\x5a\x81\x5b\x83\x75\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5"
+    "\x82\xb7\x82\xa9\x81\x48";
+const char* const TEXT_LOAD_QUESTION =
+    "%s%s\x82\xf0\x83\x8d\x81\x5b\x83\x68\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5"
+    "\x82\xb7\x82\xa9\x81\x48";
+const char* const TEXT_RESET_QUESTION =
+    "\x83\x8a\x83\x5a\x83\x62\x83\x67\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82"
+    "\xb7\x82\xa9\x81\x48";
+const char* const TEXT_END_QUESTION =
+    "\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81"
+    "\x48";
+const char* const TEXT_YES = "\x82\xcd\x82\xa2";
+const char* const TEXT_NO = "\x82\xa2\x82\xa2\x82\xa6";
+// Slot with its date: name, number, month, day, hour, minute.
+const char* const TEXT_SLOT_DATE = "%s%s\x81\x40%s\x8c\x8e%s\x93\xfa%s\x8e\x9e%s\x95\xaa";
+const char* const TEXT_SLOT_EMPTY =
+    "%s%s\x81\x40\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c";
+
+// The questions are built in a buffer of this size; longer names are cut.
+const size_t QUESTION_BUFFER_SIZE = 64;
+
+// menuselectvoice sounds.
+enum {
+    MENU_SOUND_OPEN = 0,
+    MENU_SOUND_CANCEL = 1,
+    MENU_SOUND_CLICK = 3,
+    MENU_SOUND_YES = 5,
+    MENU_SOUND_NO = 6,
+};
+
+}  // namespace
+
+void MorvaneLabel::playMenuSound(int no)
+{
+    if (no < 0 || no >= 7 || !menuselectvoice_file_name[no]) return;
+    // Sound playback plays it here: playSound(menuselectvoice_file_name[no],
+    // SOUND_WAVE | SOUND_OGG, false, 50).
+}
+
+void MorvaneLabel::enterSystemCall()
+{
+    // The script's choices (select_list) and buttons (button_list) are set
+    // aside here, with the last hover position, once the button lists exist.
+    shelter_show_click_cursor = show_click_cursor;
+    show_click_cursor = false;
+    shelter_wait_mode = wait_mode;
+    shelter_display_mode = display_mode;
+    shelter_mouse_x = mouse_x;
+    shelter_mouse_y = mouse_y;
+    in_system_call = true;
+    display_mode = DISPLAY_TEXT;
+    wait_mode = 0;
+    yesno_caller = 0;
+}
+
+void MorvaneLabel::leaveSystemCall(bool restore)
+{
+    display_mode = shelter_display_mode;
+    // current_font := &sentence_font here once the text display keeps one.
+    pending_system_call = 0;
+    in_system_call = false;
+    key_consumed = false;
+    yesno_caller = 0;
+
+    if (restore) {
+        // The page being read is drawn again here: current_page :=
+        // lookback_end_page, restoreTextBuffer(); and the set-aside buttons
+        // and choices come back.
+        show_click_cursor = shelter_show_click_cursor;
+        wait_mode = shelter_wait_mode;
+        if (wait_mode & WAIT_BUTTON)
+            SDL_WarpMouse(static_cast<Uint16>(shelter_mouse_x), static_cast<Uint16>(shelter_mouse_y));
+    }
+
+    dirty_rect.fill(screen_width, screen_height);
+    // flush(refreshMode(), nullptr, true, false) and refreshMouseOverButton()
+    // redraw the screen and the hover state here.
+    advancePhase();
+}
+
+void MorvaneLabel::setupSystemScreen(int w, int h)
+{
+    // current_font := &menu_font here once the text display keeps one.
+    text_layer.fill(0, 0, 0, 0);
+    menu_font.grid[0] = w;
+    menu_font.grid[1] = h;
+    long long width = static_cast<long long>(screen_width) * screen_scale_den / screen_scale_num;
+    long long height = static_cast<long long>(screen_height) * screen_scale_den / screen_scale_num;
+    menu_font.top[0] = static_cast<int>((width - static_cast<long long>(w) * menu_font.pitch[0]) / 2);
+    menu_font.top[1] = static_cast<int>((height - static_cast<long long>(h) * menu_font.pitch[1]) / 2);
+}
+
+void MorvaneLabel::executeSystemCall()
+{
+    dirty_rect.fill(screen_width, screen_height);
+    if (!in_system_call) enterSystemCall();
+
+    switch (pending_system_call) {
+    case SYSTEM_SKIP:
+        executeSystemSkip();
+        break;
+    case SYSTEM_RESET:
+        executeSystemReset();
+        break;
+    case SYSTEM_SAVE:
+        executeSystemSave();
+        break;
+    case SYSTEM_LOAD:
+        executeSystemLoad();
+        break;
+    case SYSTEM_LOOKBACK:
+        executeSystemLookback();
+        break;
+    case SYSTEM_WINDOWERASE:
+        executeWindowErase();
+        break;
+    case SYSTEM_MENU:
+        executeSystemMenu();
+        break;
+    case SYSTEM_YESNO:
+        executeSystemYesNo();
+        break;
+    case SYSTEM_AUTOMODE:
+        executeSystemAutomode();
+        break;
+    case SYSTEM_END:
+        executeSystemEnd();
+        break;
+    default:
+        leaveSystemCall(true);
+        break;
+    }
+}
+
+void MorvaneLabel::executeSystemSkip()
+{
+    skip_flags |= SKIP_ALL;
+    if (!(shelter_wait_mode & WAIT_BUTTON)) shelter_wait_mode &= ~WAIT_TIMER;
+    leaveSystemCall(true);
+}
+
+void MorvaneLabel::executeSystemAutomode()
+{
+    auto_mode = true;
+    skip_flags &= ~SKIP_ALL;
+    std::printf("systemcall_automode: change to automode\n");
+    leaveSystemCall(true);
+}
+
+void MorvaneLabel::executeSystemReset()
+{
+    // Asked a second time means the question was answered no.
+    if (yesno_caller == SYSTEM_RESET) {
+        leaveSystemCall(true);
+        return;
+    }
+    yesno_caller = SYSTEM_RESET;
+    pending_system_call = SYSTEM_YESNO;
+    advancePhase();
+}
+
+void MorvaneLabel::executeSystemEnd()
+{
+    if (yesno_caller == SYSTEM_END) {
+        leaveSystemCall(true);
+        return;
+    }
+    yesno_caller = SYSTEM_END;
+    pending_system_call = SYSTEM_YESNO;
+    advancePhase();
+}
+
+void MorvaneLabel::executeSystemMenu()
+{
+    if (wait_mode & WAIT_BUTTON) {
+        if (button_result == 0) return;
+        wait_mode = 0;
+        // deleteButtonLink() here with the button list.
+        if (button_result == -1) {
+            playMenuSound(MENU_SOUND_CANCEL);
+            leaveSystemCall(true);
+            return;
+        }
+        playMenuSound(MENU_SOUND_CLICK);
+        int counter = 1;
+        for (RMenuLink* link = rmenu_list.next; link; link = link->next, counter++) {
+            if (counter == button_result) {
+                pending_system_call = link->system_call_no;
+                break;
+            }
+        }
+        advancePhase();
+        return;
+    }
+
+    playMenuSound(MENU_SOUND_OPEN);
+    pending_system_call = SYSTEM_MENU;
+    yesno_caller = SYSTEM_MENU;
+    text_layer.fill(0, 0, 0, 0);
+    // flush(refreshMode(), nullptr, true, false) here.
+    setupSystemScreen(rmenu_width, rmenu_count);
+    menu_font.cursor[0] = menu_font.cursor[1] = 0;
+    // One text button per entry, numbered from 1, here with the buttons:
+    // getSelectableSentence(link->label, &menu_font, false) and a flush
+    // after each.
+    flushEvent();
+    wait_mode = WAIT_BUTTON;
+    // refreshMouseOverButton() here.
+}
+
+void MorvaneLabel::executeSystemYesNo()
+{
+    if (wait_mode & WAIT_BUTTON) {
+        if (button_result == 0) return;
+        wait_mode = 0;
+        // deleteButtonLink() here with the button list.
+        if (button_result == 1) {
+            playMenuSound(MENU_SOUND_YES);
+            switch (yesno_caller) {
+            case SYSTEM_RESET:
+                resetCommand();
+                readToken();
+                wait_mode = 0;
+                leaveSystemCall(false);
+                break;
+            case SYSTEM_SAVE:
+                // saveSaveFile(yesno_slot, nullptr) here with the save files.
+                leaveSystemCall(true);
+                break;
+            case SYSTEM_LOAD:
+                // loadSaveFile(yesno_slot) and the rest of loading here with
+                // the save files; until then the load screen comes back.
+                pending_system_call = SYSTEM_LOAD;
+                advancePhase();
+                break;
+            case SYSTEM_END:
+                endCommand();
+            default:
+                leaveSystemCall(true);
+                break;
+            }
+            return;
+        }
+        playMenuSound(MENU_SOUND_NO);
+        pending_system_call = yesno_caller;
+        if (yesno_caller == SYSTEM_RESET) leaveSystemCall(true);
+        advancePhase();
+        return;
+    }
+
+    text_layer.fill(0, 0, 0, 0);
+    char question[QUESTION_BUFFER_SIZE];
+    const char* item = save_item_name ? save_item_name : "";
+    switch (yesno_caller) {
+    case SYSTEM_SAVE:
+    case SYSTEM_LOAD:
+        // The slot's number text comes from searchSaveFile(yesno_slot).
+        std::snprintf(question, sizeof(question), yesno_caller == SYSTEM_SAVE ? TEXT_SAVE_QUESTION : TEXT_LOAD_QUESTION,
+                      item, "");
+        break;
+    case SYSTEM_RESET:
+        std::snprintf(question, sizeof(question), "%s", TEXT_RESET_QUESTION);
+        break;
+    default:
+        std::snprintf(question, sizeof(question), "%s", TEXT_END_QUESTION);
+        break;
+    }
+    int length = static_cast<int>(std::strlen(question));
+    setupSystemScreen(length / 2, 3);
+    menu_font.cursor[0] = menu_font.cursor[1] = 0;
+    // drawString(question, white, &menu_font, true, scene_surface, nullptr,
+    // &text_layer) and flush here; then TEXT_YES as button 1 at cell
+    // (length / 5 - 2, 2) and TEXT_NO as button 2 at (length / 2 - length / 5, 2).
+    (void)TEXT_YES;
+    (void)TEXT_NO;
+    wait_mode = WAIT_BUTTON;
+    // refreshMouseOverButton() here.
+}
+
+void MorvaneLabel::executeSystemSave()
+{
+    if (wait_mode & WAIT_BUTTON) {
+        if (button_result == 0) return;
+        wait_mode = 0;
+        // deleteButtonLink() here with the button list.
+        if (button_result < 0) {
+            leaveSystemCall(true);
+            return;
+        }
+        yesno_slot = button_result;
+        yesno_caller = SYSTEM_SAVE;
+        pending_system_call = SYSTEM_YESNO;
+        advancePhase();
+        return;
+    }
+
+    pending_system_call = SYSTEM_SAVE;
+    const char* item = save_item_name ? save_item_name : "";
+    int item_length = static_cast<int>(std::strlen(item));
+    setupSystemScreen((item_length + 1) / 2 + 15, num_save_file + 2);
+    // The title (save_menu_name) in white, two newLines, then one text
+    // button per slot from searchSaveFile, here with the text display and
+    // the save files (TEXT_SLOT_DATE, TEXT_SLOT_EMPTY).
+    (void)TEXT_SLOT_DATE;
+    (void)TEXT_SLOT_EMPTY;
+    wait_mode = WAIT_BUTTON;
+}
+
+void MorvaneLabel::executeSystemLoad()
+{
+    if (wait_mode & WAIT_BUTTON) {
+        if (button_result == 0) return;
+        wait_mode = 0;
+        if (button_result < 0) {
+            // deleteButtonLink() here with the button list.
+            leaveSystemCall(true);
+            return;
+        }
+        // An empty slot (searchSaveFile) keeps the screen waiting; the save
+        // files decide that here.
+        yesno_slot = button_result;
+        yesno_caller = SYSTEM_LOAD;
+        pending_system_call = SYSTEM_YESNO;
+        advancePhase();
+        return;
+    }
+
+    pending_system_call = SYSTEM_LOAD;
+    const char* item = save_item_name ? save_item_name : "";
+    int item_length = static_cast<int>(std::strlen(item));
+    setupSystemScreen((item_length + 1) / 2 + 15, num_save_file + 2);
+    wait_mode = WAIT_BUTTON;
+}
+
+void MorvaneLabel::executeWindowErase()
+{
+    if (wait_mode & WAIT_BUTTON) {
+        wait_mode = 0;
+        if (windowchip_sprite >= 0 && windowchip_sprite < MAX_SPRITE_NUM) sprites[windowchip_sprite].visible = true;
+        leaveSystemCall(true);
+        return;
+    }
+    display_mode = 0;
+    if (windowchip_sprite >= 0 && windowchip_sprite < MAX_SPRITE_NUM) sprites[windowchip_sprite].visible = false;
+    // flush(mode_saya_flag ? DRAW_NO_LOW_SPRITES : DRAW_SCENE, nullptr, true,
+    // false) here with the compositor.
+    pending_system_call = SYSTEM_WINDOWERASE;
+    wait_mode = WAIT_BUTTON;
+}
+
+// ---- Commands ----
+
+int MorvaneLabel::systemcallCommand()
+{
+    pending_system_call = getSystemCallNo(script_handler.readLabel());
+    enterSystemCall();
+    advancePhase();
+    return RESULT_WAIT;
+}
+
+int MorvaneLabel::rmodeCommand()
+{
+    rmenu_enabled = script_handler.readInt() == 1;
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::menu_fullCommand()
+{
+    if (fullscreen_mode) return RESULT_CONTINUE;
+    if (display_surface && !SDL_WM_ToggleFullScreen(display_surface)) {
+        SDL_Surface* surface = SDL_SetVideoMode(screen_width, screen_height, screen_bpp, SDL_FULLSCREEN);
+        if (!surface) {
+            // Back to a window rather than left without a display.
+            std::fprintf(stderr, "menu_full: can't set the full-screen mode: %s\n", SDL_GetError());
+            display_surface = SDL_SetVideoMode(screen_width, screen_height, screen_bpp, 0);
+            if (!display_surface) {
+                std::fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", screen_width, screen_height,
+                             screen_bpp, SDL_GetError());
+                fatal::terminate(-1);
+            }
+            // flushDirect of the whole screen here with the compositor.
+            return RESULT_CONTINUE;
+        }
+        display_surface = surface;
+        // flushDirect of the whole screen here with the compositor.
+    }
+    fullscreen_mode = true;
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::menu_windowCommand()
+{
+    if (!fullscreen_mode) return RESULT_CONTINUE;
+    SDL_Surface* surface = SDL_SetVideoMode(screen_width, screen_height, screen_bpp, 0);
+    if (!surface) {
+        std::fprintf(stderr, "menu_window: can't set the window mode: %s\n", SDL_GetError());
+        display_surface = SDL_SetVideoMode(screen_width, screen_height, screen_bpp, SDL_FULLSCREEN);
+        if (!display_surface) {
+            std::fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", screen_width, screen_height, screen_bpp,
+                         SDL_GetError());
+            fatal::terminate(-1);
+        }
+        return RESULT_CONTINUE;
+    }
+    display_surface = surface;
+    // flushDirect of the whole screen here with the compositor.
+    fullscreen_mode = false;
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::menu_automodeCommand()
+{
+    auto_mode = true;
+    skip_flags &= ~SKIP_ALL;
+    std::printf("menu_automode: change to automode\n");
+    return RESULT_CONTINUE;
+}
