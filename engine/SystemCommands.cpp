@@ -119,8 +119,13 @@ int clampToInt(long long v)
     return static_cast<int>(v);
 }
 
-// trunc(n * r / 32768) for r = rand(), 0 ... n - 1 for a positive n.
-long long scaledRandom(long long n) { return static_cast<long long>(static_cast<double>(n) * std::rand() / 32768.0); }
+// trunc(n * r / 32768), 0 ... n - 1 for a positive n. r takes the 15 bits
+// that every C library's rand() gives, whatever its RAND_MAX.
+long long scaledRandom(long long n)
+{
+    int r = std::rand() % 32768;
+    return static_cast<long long>(static_cast<double>(n) * r / 32768.0);
+}
 
 }  // namespace
 
