@@ -260,8 +260,12 @@ void MorvaneLabel::executeSystemYesNo()
         }
         playMenuSound(MENU_SOUND_NO);
         pending_system_call = yesno_caller;
-        if (yesno_caller == SYSTEM_RESET) leaveSystemCall(true);
-        advancePhase();
+        // leaveSystemCall advances by itself; a second timer event would run
+        // the script's restored wait once more and end it without input.
+        if (yesno_caller == SYSTEM_RESET)
+            leaveSystemCall(true);
+        else
+            advancePhase();
         return;
     }
 

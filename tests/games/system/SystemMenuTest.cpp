@@ -1,4 +1,127 @@
-// The system calls run in small games, driven by clicks and keys.
+// The system calls run in small games, driven by clicks and keys. A command
+// the engine does not know prints its name on standard error: the markers
+// that the input waits for.
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using gametest::contains;
+using gametest::FeedStep;
+using gametest::GameDir;
+using gametest::leftClick;
+using gametest::mouseButton;
+using gametest::quitRequest;
+using gametest::RunOptions;
+using gametest::RunResult;
+using gametest::runGame;
+
+namespace {
+
+std::string marker(const std::string& name) { return " command [" + name + "] is not supported yet!!"; }
+
+// Time for the engine to reach the wait that follows a marker.
+const int SETTLE_MS = 150;
+
+FeedStep rightClick(int delay_ms = 0, const std::string& wait_for = std::string())
+{
+    return mouseButton(SDL_BUTTON_RIGHT, false, delay_ms, wait_for);
+}
+
+RunResult run(const std::string& script, std::vector<FeedStep> input = {}, int timeout_ms = 10000)
+{
+    GameDir game;
+    game.script(script);
+    RunOptions options;
+    options.input = std::move(input);
+    options.timeout_ms = timeout_ms;
+    return runGame(game, options);
+}
+
+std::string game(const std::string& body) { return "*define\ngame\n*start\n" + body + "end\n"; }
+
+}  // namespace
+
+TEST(SystemMenu, SkipAndAutomodeActAtOnce)
+{
+    RunResult r = run(game("systemcall skip\nisskip %1\nskipoff\nsystemcall automode\nisskip %2\n"
+                           "menu_automode\nisskip %3\n"));
+    ASSERT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(1), 1);
+    EXPECT_EQ(r.number(2), 2);
+    EXPECT_EQ(r.number(3), 2);
+    EXPECT_TRUE(contains(r.out, "systemcall_automode: change to automode\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "menu_automode: change to automode\n")) << r.out;
+}
+
+TEST(SystemMenu, WindowEraseWaitsForAClick)
+{
+    const std::string script = game("before\nsystemcall windowerase\nafter\nmov %1, 1\n");
+    // Without a click the script stays in the window erase.
+    RunResult waiting = run(script, {quitRequest(SETTLE_MS, marker("before"))});
+    ASSERT_EQ(waiting.status, 0) << waiting.describe();
+    EXPECT_FALSE(contains(waiting.err, marker("after"))) << waiting.err;
+    EXPECT_EQ(waiting.number(1), 0);
+
+    RunResult clicked = run(script, {leftClick(SETTLE_MS, marker("before"))});
+    ASSERT_EQ(clicked.status, 0) << clicked.describe();
+    EXPECT_EQ(clicked.number(1), 1);
+}
+
+TEST(SystemMenu, CancelledScreensReturnRightAfterTheSystemcall)
+{
+    // The right button cancels every screen (in the yes/no it answers no).
+    for (const char* name : {"rmenu", "load", "save", "end", "reset"}) {
+        std::string script = "*define\ngame\n*start\ninc %2\nbefore\nsystemcall " + std::string(name) +
+                             "\nafter\nmov %1, 1\nend\n";
+        RunResult r = run(script, {rightClick(SETTLE_MS, marker("before"))});
+        ASSERT_EQ(r.status, 0) << name << r.describe();
+        EXPECT_EQ(r.number(1), 1) << name;
+        // Not restarted.
+        EXPECT_EQ(r.number(2), 1) << name;
+    }
+}
+
+TEST(SystemMenu, AClickOutsideEveryButtonKeepsTheMenuUp)
+{
+    const std::string script = game("before\nsystemcall rmenu\nmov %1, 1\n");
+    RunResult still_up = run(script, {leftClick(SETTLE_MS, marker("before")), quitRequest(SETTLE_MS)});
+    ASSERT_EQ(still_up.status, 0) << still_up.describe();
+    EXPECT_EQ(still_up.number(1), 0);
+
+    RunResult cancelled =
+        run(script, {leftClick(SETTLE_MS, marker("before")), rightClick(SETTLE_MS), quitRequest(SETTLE_MS)});
+    ASSERT_EQ(cancelled.status, 0) << cancelled.describe();
+    EXPECT_EQ(cancelled.number(1), 1);
+}
+
+TEST(SystemMenu, NoToTheEndOrResetQuestionReturnsToTheScriptsWait)
+{
+    // The click wait that follows is still there after the question: no
+    // extra timer event ends it.
+    for (const char* name : {"end", "reset"}) {
+        const std::string script = game("before\nsystemcall " + std::string(name) + "\nclick\nmov %1, 1\n");
+        RunResult answered = run(script, {rightClick(SETTLE_MS, marker("before")), quitRequest(SETTLE_MS)});
+        ASSERT_EQ(answered.status, 0) << name << answered.describe();
+        EXPECT_EQ(answered.number(1), 0) << name;
+
+        RunResult clicked =
+            run(script, {rightClick(SETTLE_MS, marker("before")), leftClick(SETTLE_MS), quitRequest(SETTLE_MS)});
+        ASSERT_EQ(clicked.status, 0) << name << clicked.describe();
+        EXPECT_EQ(clicked.number(1), 1) << name;
+    }
+}
+
+TEST(SystemMenu, FullScreenAndWindow)
+{
+    RunResult r = run(game("menu_full\nisfull %1\nmenu_full\nisfull %2\nmenu_window\nisfull %3\nmenu_window\n"
+                           "isfull %4\nmov %5, 1\n"));
+    ASSERT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(1), 1);
+    EXPECT_EQ(r.number(2), 1);
+    EXPECT_EQ(r.number(3), 0);
+    EXPECT_EQ(r.number(4), 0);
+    EXPECT_EQ(r.number(5), 1);
+}
