@@ -1,0 +1,226 @@
+// The system calls as a state machine: what is set aside and put back, and
+// where each answer of each screen leads. The engine is driven directly,
+// the results of the button waits set by hand.
+#include "engine/MorvaneLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+class SystemCall : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+        ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr);
+    }
+    void TearDown() override
+    {
+        engine.removeEngineTimer();
+        SDL_Quit();
+    }
+
+    void addMenuEntry(const char* label, int system_call_no)
+    {
+        auto* link = new ScriptParser::RMenuLink();
+        ScriptParser::setStr(&link->label, label);
+        link->system_call_no = system_call_no;
+        engine.last_rmenu_link->next = link;
+        engine.last_rmenu_link = link;
+        engine.rmenu_count++;
+        engine.rmenu_width = 8;
+    }
+
+    // The script was waiting for a click in the text when the system call
+    // `no` was asked for; the first call puts its screen up.
+    void open(int no)
+    {
+        engine.wait_mode = WAIT_INPUT | WAIT_TEXT | WAIT_TIMER;
+        engine.display_mode = DISPLAY_TEXT;
+        engine.show_click_cursor = true;
+        engine.pending_system_call = no;
+        engine.executeSystemCall();
+    }
+
+    // The answer `result` to the screen that is up.
+    void answer(int result)
+    {
+        engine.button_result = result;
+        engine.executeSystemCall();
+    }
+
+    MorvaneLabel engine;
+};
+
+}  // namespace
+
+TEST_F(SystemCall, TheScriptsStateIsSetAsideAndPutBack)
+{
+    engine.wait_mode = WAIT_INPUT | WAIT_TEXT;
+    engine.display_mode = 0;
+    engine.show_click_cursor = true;
+    engine.enterSystemCall();
+    EXPECT_TRUE(engine.in_system_call);
+    EXPECT_EQ(engine.wait_mode, 0);
+    EXPECT_EQ(engine.display_mode, DISPLAY_TEXT);
+    EXPECT_FALSE(engine.show_click_cursor);
+
+    engine.wait_mode = WAIT_BUTTON;
+    engine.pending_system_call = 7;
+    engine.key_consumed = true;
+    engine.leaveSystemCall(true);
+    EXPECT_FALSE(engine.in_system_call);
+    EXPECT_EQ(engine.pending_system_call, 0);
+    EXPECT_EQ(engine.wait_mode, WAIT_INPUT | WAIT_TEXT);
+    EXPECT_EQ(engine.display_mode, 0);
+    EXPECT_TRUE(engine.show_click_cursor);
+    EXPECT_FALSE(engine.key_consumed);
+}
+
+TEST_F(SystemCall, LeavingWithoutRestoreKeepsTheNewWait)
+{
+    engine.wait_mode = WAIT_INPUT;
+    engine.enterSystemCall();
+    engine.wait_mode = 0;
+    engine.leaveSystemCall(false);
+    EXPECT_EQ(engine.wait_mode, 0);
+    EXPECT_FALSE(engine.show_click_cursor);
+}
+
+TEST_F(SystemCall, SkipDropsTheTimerOfAClickWaitOnly)
+{
+    struct Case {
+        int wait;
+        int expected;
+    };
+    const Case cases[] = {
+        {WAIT_INPUT | WAIT_TEXT | WAIT_TIMER, WAIT_INPUT | WAIT_TEXT},
+        {WAIT_BUTTON | WAIT_TIMER, WAIT_BUTTON | WAIT_TIMER},
+    };
+    for (const Case& c : cases) {
+        engine.skip_flags = 0;
+        engine.wait_mode = c.wait;
+        engine.pending_system_call = ScriptParser::SYSTEM_SKIP;
+        engine.executeSystemCall();
+        EXPECT_TRUE(engine.skip_flags & SKIP_ALL);
+        EXPECT_EQ(engine.wait_mode, c.expected) << c.wait;
+        EXPECT_FALSE(engine.in_system_call);
+    }
+}
+
+TEST_F(SystemCall, TheMenuHandsItsEntrysSystemCallOn)
+{
+    addMenuEntry("save", ScriptParser::SYSTEM_SAVE);
+    addMenuEntry("load", ScriptParser::SYSTEM_LOAD);
+    open(ScriptParser::SYSTEM_MENU);
+    EXPECT_TRUE(engine.in_system_call);
+    EXPECT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_MENU);
+    EXPECT_EQ(engine.yesno_caller, ScriptParser::SYSTEM_MENU);
+    EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
+    EXPECT_EQ(engine.shelter_wait_mode, WAIT_INPUT | WAIT_TEXT | WAIT_TIMER);
+
+    answer(0);  // outside every entry
+    EXPECT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_MENU);
+    EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
+
+    answer(5);  // no such entry: the menu comes again
+    EXPECT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_MENU);
+    EXPECT_EQ(engine.wait_mode, 0);
+
+    engine.executeSystemCall();
+    answer(2);
+    EXPECT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_LOAD);
+    EXPECT_TRUE(engine.in_system_call);
+}
+
+TEST_F(SystemCall, CancellingTheMenuPutsTheWaitBack)
+{
+    addMenuEntry("skip", ScriptParser::SYSTEM_SKIP);
+    open(ScriptParser::SYSTEM_MENU);
+    answer(-1);
+    EXPECT_FALSE(engine.in_system_call);
+    EXPECT_EQ(engine.pending_system_call, 0);
+    EXPECT_EQ(engine.wait_mode, WAIT_INPUT | WAIT_TEXT | WAIT_TIMER);
+    EXPECT_TRUE(engine.show_click_cursor);
+}
+
+TEST_F(SystemCall, NoLeadsBackToTheScreenThatAsked)
+{
+    struct Case {
+        int caller;
+        int back_to;
+    };
+    const Case cases[] = {
+        {ScriptParser::SYSTEM_SAVE, ScriptParser::SYSTEM_SAVE},
+        {ScriptParser::SYSTEM_LOAD, ScriptParser::SYSTEM_LOAD},
+        {ScriptParser::SYSTEM_END, ScriptParser::SYSTEM_END},
+    };
+    for (const Case& c : cases) {
+        open(c.caller);
+        answer(1);  // the first slot of a save or load screen; ignored by end
+        ASSERT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_YESNO) << c.caller;
+        EXPECT_EQ(engine.yesno_caller, c.caller);
+        engine.executeSystemCall();
+        EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
+        answer(2);
+        EXPECT_EQ(engine.pending_system_call, c.back_to) << c.caller;
+        EXPECT_TRUE(engine.in_system_call);
+        engine.executeSystemCall();
+        if (c.caller == ScriptParser::SYSTEM_END) {
+            // Asked again means answered no: back to the script.
+            EXPECT_FALSE(engine.in_system_call);
+            EXPECT_EQ(engine.wait_mode, WAIT_INPUT | WAIT_TEXT | WAIT_TIMER);
+        }
+        else {
+            EXPECT_EQ(engine.pending_system_call, c.caller);
+            EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
+            answer(-1);
+            EXPECT_FALSE(engine.in_system_call);
+        }
+    }
+}
+
+TEST_F(SystemCall, NoToResetLeavesAtOnce)
+{
+    open(ScriptParser::SYSTEM_RESET);
+    ASSERT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_YESNO);
+    engine.executeSystemCall();
+    answer(-1);
+    EXPECT_FALSE(engine.in_system_call);
+    EXPECT_EQ(engine.pending_system_call, 0);
+    EXPECT_EQ(engine.wait_mode, WAIT_INPUT | WAIT_TEXT | WAIT_TIMER);
+}
+
+TEST_F(SystemCall, ScreensAreCentredInScriptUnits)
+{
+    // 320 x 240 shown, 640 x 480 in script units.
+    engine.menu_font.pitch[0] = 20;
+    engine.menu_font.pitch[1] = 24;
+    engine.setupSystemScreen(10, 5);
+    EXPECT_EQ(engine.menu_font.grid[0], 10);
+    EXPECT_EQ(engine.menu_font.grid[1], 5);
+    EXPECT_EQ(engine.menu_font.top[0], (640 - 200) / 2);
+    EXPECT_EQ(engine.menu_font.top[1], (480 - 120) / 2);
+
+    engine.screen_scale_den = 1;
+    engine.setupSystemScreen(3, 1);
+    EXPECT_EQ(engine.menu_font.top[0], (320 - 60) / 2);
+    EXPECT_EQ(engine.menu_font.top[1], (240 - 24) / 2);
+}
+
+TEST_F(SystemCall, WindowEraseHidesTheWindowChipUntilAClick)
+{
+    engine.windowchip_sprite = 3;
+    engine.sprites[3].visible = true;
+    open(ScriptParser::SYSTEM_WINDOWERASE);
+    EXPECT_EQ(engine.display_mode, 0);
+    EXPECT_FALSE(engine.sprites[3].visible);
+    EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
+    answer(0);
+    EXPECT_TRUE(engine.sprites[3].visible);
+    EXPECT_FALSE(engine.in_system_call);
+    EXPECT_EQ(engine.display_mode, DISPLAY_TEXT);
+}
