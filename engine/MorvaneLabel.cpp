@@ -229,8 +229,10 @@ void MorvaneLabel::reset()
     sentence_font.window_color[0] = sentence_font.window_color[1] = sentence_font.window_color[2] = 153;
     window_background.rect = {0, 0, static_cast<Uint16>(screen_width + 1), static_cast<Uint16>(screen_height + 1)};
 
-    // The CD track, the music loop flags and the plug-in results are
-    // cleared here once sound playback and the system commands join.
+    // The CD track and the music loop flags are cleared here once sound
+    // playback joins.
+    setStr(&dll_string_result, nullptr);
+    dll_int_result = 0;
 
     resetSub();
 
