@@ -1,4 +1,5 @@
 # Methods of the engine object that live in this folder.
 list(APPEND MORVANE_ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SpriteCommandTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EffectFrames.cpp
 )
