@@ -114,8 +114,8 @@ int MorvaneLabel::init()
         }
     }
 
-    // The music, MIDI and stream handles and the 54 channel samples are
-    // cleared here once the sound playback joins the engine.
+    // The music, MIDI and stream handles and the 54 channel samples start
+    // cleared (their initialisers).
 
     setStr(&trap_label, nullptr);
     timer_base = SDL_GetTicks();
@@ -135,8 +135,7 @@ int MorvaneLabel::init()
         return -1;
     }
 
-    // The environment settings file is read here (loadEnvData) once its
-    // reader lands.
+    loadEnvData();
     return 0;
 }
 
@@ -180,8 +179,7 @@ void MorvaneLabel::initSDL()
     setStr(&wm_icon_string, WINDOW_CAPTION);
     SDL_WM_SetCaption(wm_title_string, wm_icon_string);
 
-    // The audio device is opened here (openAudio) once the sound playback
-    // joins the engine.
+    openAudio();
 }
 
 void MorvaneLabel::reset()
@@ -252,8 +250,9 @@ void MorvaneLabel::resetSub()
     click_state = 0;
     trap_flags = 0;
     setStr(&trap_label, nullptr);
-    // The text-gosub wait state and the save-point flags are cleared here
-    // with the text display and the save files.
+    // The text-gosub wait state is cleared here with the text display.
+    saveon_flag = true;
+    save_point_pending = true;
 
     sentence_font.reset();
 
@@ -407,8 +406,7 @@ void MorvaneLabel::disableGetButtonFlag()
 
 void MorvaneLabel::saveAll()
 {
-    // The environment settings are written first here (saveEnvData) once
-    // their writer lands.
+    saveEnvData();
     savePersistentData();
 }
 
@@ -450,7 +448,7 @@ int MorvaneLabel::gameCommand()
     // tagged images and text display join the engine.
     clearLocalVariables();
     setCurrentLabel("start");
-    // The restart point is recorded here (saveSaveFile(-1)) with the save files.
+    saveSaveFile(-1, nullptr);
     return RESULT_CONTINUE;
 }
 
@@ -459,6 +457,6 @@ int MorvaneLabel::resetCommand()
     resetSub();
     // The current text page is cleared here with text display.
     setCurrentLabel("start");
-    // The restart point is recorded here (saveSaveFile(-1)) with the save files.
+    saveSaveFile(-1, nullptr);
     return RESULT_CONTINUE;
 }

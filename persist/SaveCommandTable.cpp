@@ -2,5 +2,12 @@
 #include "engine/MorvaneLabel.h"
 
 const MorvaneLabel::FuncLUT MorvaneLabel::save_func_lut[] = {
+    {"savetime", &MorvaneLabel::savetimeCommand},
+    {"saveon", &MorvaneLabel::saveonCommand},
+    {"saveoff", &MorvaneLabel::saveoffCommand},
+    {"savegame2", &MorvaneLabel::savegameCommand},
+    {"savegame", &MorvaneLabel::savegameCommand},
+    {"savefileexist", &MorvaneLabel::savefileexistCommand},
+    {"loadgame", &MorvaneLabel::loadgameCommand},
     {"", nullptr},
 };

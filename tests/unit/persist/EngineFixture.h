@@ -1,0 +1,90 @@
+// An engine object over a small game directory, standing where init()
+// leaves it (at "define"), without SDL's display: for the save-file and
+// settings-file tests.
+#pragma once
+
+#include "engine/MorvaneLabel.h"
+#include "script/FatalError.h"
+#include "tests/support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace persisttest {
+
+struct FatalStop {
+    int status;
+};
+
+inline void throwingHandler(int status) { throw FatalStop{status}; }
+
+// Little-endian bytes as the data-file buffer writes them.
+class Bytes {
+public:
+    Bytes& i32(int v)
+    {
+        uint32_t u = static_cast<uint32_t>(v);
+        for (int i = 0; i < 4; i++) s_.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
+        return *this;
+    }
+    Bytes& byte(int v)
+    {
+        s_.push_back(static_cast<char>(v));
+        return *this;
+    }
+    Bytes& str(const std::string& t)
+    {
+        s_ += t;
+        s_.push_back('\0');
+        return *this;
+    }
+    const std::string& get() const { return s_; }
+
+private:
+    std::string s_;
+};
+
+inline int intAt(const std::string& bytes, size_t pos)
+{
+    uint32_t u = 0;
+    for (int i = 0; i < 4; i++) u |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[pos + i])) << (8 * i);
+    return static_cast<int>(u);
+}
+
+inline void putInt(std::string& bytes, size_t pos, int v)
+{
+    uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; i++) bytes[pos + i] = static_cast<char>((u >> (8 * i)) & 0xff);
+}
+
+class EngineTest : public testing::Test {
+protected:
+    void SetUp() override { previous_ = fatal::setHandler(throwingHandler); }
+    void TearDown() override { fatal::setHandler(previous_); }
+
+    void load(const std::string& script)
+    {
+        game.script(script);
+        engine.setArchivePath(game.path().c_str());
+        ASSERT_EQ(engine.open(), 0);
+        engine.defineresetCommand();
+        engine.readToken();
+    }
+    int var(int no) { return engine.script_handler.getVariableData(no)->value; }
+    std::string text(int no)
+    {
+        const char* t = engine.script_handler.getVariableData(no)->text;
+        return t ? t : "";
+    }
+    std::string token() const { return engine.script_handler.getStringBuffer(); }
+
+    gametest::GameDir game;
+    MorvaneLabel engine;
+
+private:
+    fatal::Handler previous_ = nullptr;
+};
+
+}  // namespace persisttest
