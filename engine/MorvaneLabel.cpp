@@ -114,8 +114,8 @@ int MorvaneLabel::init()
         }
     }
 
-    // The music, MIDI and stream handles and the 54 channel samples start
-    // cleared (their initialisers).
+    // The music, MIDI and stream handles and the 54 channel samples are
+    // cleared here once the sound playback joins the engine.
 
     setStr(&trap_label, nullptr);
     timer_base = SDL_GetTicks();
@@ -179,7 +179,8 @@ void MorvaneLabel::initSDL()
     setStr(&wm_icon_string, WINDOW_CAPTION);
     SDL_WM_SetCaption(wm_title_string, wm_icon_string);
 
-    openAudio();
+    // The audio device is opened here (openAudio) once the sound playback
+    // joins the engine.
 }
 
 void MorvaneLabel::reset()
