@@ -241,14 +241,28 @@ void MorvaneLabel::executeSystemYesNo()
                 leaveSystemCall(false);
                 break;
             case SYSTEM_SAVE:
-                // saveSaveFile(yesno_slot, nullptr) here with the save files.
+                saveSaveFile(yesno_slot, nullptr);
                 leaveSystemCall(true);
                 break;
             case SYSTEM_LOAD:
-                // loadSaveFile(yesno_slot) and the rest of loading here with
-                // the save files; until then the load screen comes back.
-                pending_system_call = SYSTEM_LOAD;
-                advancePhase();
+                // current_font := &sentence_font here once the text display
+                // keeps one.
+                if (loadSaveFile(yesno_slot) != 0) {
+                    // Back to the load screen; the loader said why.
+                    pending_system_call = SYSTEM_LOAD;
+                    advancePhase();
+                    break;
+                }
+                leaveSystemCall(false);
+                text_on = false;
+                // indent_offset and page_state := 0 here with the text display.
+                line_state = 0;
+                save_point_pending = true;
+                break_flag = false;
+                saveon_flag = true;
+                text_offset = 0;
+                if (loadgosub_label) gosubReal(loadgosub_label, script_handler.getCurrent());
+                readToken();
                 break;
             case SYSTEM_END:
                 endCommand();
@@ -274,11 +288,13 @@ void MorvaneLabel::executeSystemYesNo()
     const char* item = save_item_name ? save_item_name : "";
     switch (yesno_caller) {
     case SYSTEM_SAVE:
-    case SYSTEM_LOAD:
-        // The slot's number text comes from searchSaveFile(yesno_slot).
+    case SYSTEM_LOAD: {
+        SaveFileInfo info;
+        searchSaveFile(info, yesno_slot);
         std::snprintf(question, sizeof(question), yesno_caller == SYSTEM_SAVE ? TEXT_SAVE_QUESTION : TEXT_LOAD_QUESTION,
-                      item, "");
+                      item, info.no_text);
         break;
+    }
     case SYSTEM_RESET:
         std::snprintf(question, sizeof(question), "%s", TEXT_RESET_QUESTION);
         break;
@@ -316,15 +332,43 @@ void MorvaneLabel::executeSystemSave()
     }
 
     pending_system_call = SYSTEM_SAVE;
+    showSaveLoadScreen(save_menu_name);
+}
+
+void MorvaneLabel::showSaveLoadScreen(const char* title)
+{
     const char* item = save_item_name ? save_item_name : "";
     int item_length = static_cast<int>(std::strlen(item));
-    setupSystemScreen((item_length + 1) / 2 + 15, num_save_file + 2);
-    // The title (save_menu_name) in white, two newLines, then one text
-    // button per slot from searchSaveFile, here with the text display and
-    // the save files (TEXT_SLOT_DATE, TEXT_SLOT_EMPTY).
-    (void)TEXT_SLOT_DATE;
-    (void)TEXT_SLOT_EMPTY;
+    int w = (item_length + 1) / 2 + 15;
+    setupSystemScreen(w, num_save_file + 2);
+    int title_length = title ? static_cast<int>(std::strlen(title)) : 0;
+    menu_font.setXY((w - title_length / 2) / 2, 0);
+    // The title is drawn here in white into text_layer (drawString) with the
+    // text display.
+    menu_font.newLine();
+    menu_font.newLine();
+    // flush(refreshMode(), nullptr, true, false) here with the compositor.
+
+    for (int i = 1; i <= num_save_file; i++) {
+        SaveFileInfo info;
+        searchSaveFile(info, i);
+        menu_font.setXY((w - item_length / 2 - 15) / 2);
+        // The entry is cut at the buffer's end rather than overflowing it,
+        // whatever the length of the item name.
+        char entry[256];
+        if (info.exists)
+            std::snprintf(entry, sizeof(entry), TEXT_SLOT_DATE, item, info.no_text, info.month_text, info.day_text,
+                          info.hour_text, info.minute_text);
+        else
+            std::snprintf(entry, sizeof(entry), TEXT_SLOT_EMPTY, item, info.no_text);
+        // The entry becomes text button i here with the buttons:
+        // getSelectableSentence(entry, &menu_font, !info.exists), numbered i,
+        // followed by flush(refreshMode(), nullptr, true, false); until then
+        // the line is passed over.
+        menu_font.newLine();
+    }
     wait_mode = WAIT_BUTTON;
+    // refreshMouseOverButton() here with the buttons.
 }
 
 void MorvaneLabel::executeSystemLoad()
@@ -337,8 +381,14 @@ void MorvaneLabel::executeSystemLoad()
             leaveSystemCall(true);
             return;
         }
-        // An empty slot (searchSaveFile) keeps the screen waiting; the save
-        // files decide that here.
+        SaveFileInfo info;
+        searchSaveFile(info, button_result);
+        if (!info.exists) {
+            wait_mode = WAIT_BUTTON;
+            // refreshMouseOverButton() here with the buttons.
+            return;
+        }
+        // deleteButtonLink() here with the button list.
         yesno_slot = button_result;
         yesno_caller = SYSTEM_LOAD;
         pending_system_call = SYSTEM_YESNO;
@@ -347,10 +397,7 @@ void MorvaneLabel::executeSystemLoad()
     }
 
     pending_system_call = SYSTEM_LOAD;
-    const char* item = save_item_name ? save_item_name : "";
-    int item_length = static_cast<int>(std::strlen(item));
-    setupSystemScreen((item_length + 1) / 2 + 15, num_save_file + 2);
-    wait_mode = WAIT_BUTTON;
+    showSaveLoadScreen(load_menu_name);
 }
 
 void MorvaneLabel::executeWindowErase()

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +16,10 @@ class SystemCall : public testing::Test {
 protected:
     void SetUp() override
     {
+        char dir_template[] = "/tmp/morvane-systemcall-XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        dir = dir_template;
+        engine.setArchivePath((dir + "/").c_str());
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr);
@@ -21,7 +28,21 @@ protected:
     {
         engine.removeEngineTimer();
         SDL_Quit();
+        std::remove((dir + "/save1.dat").c_str());
+        rmdir(dir.c_str());
     }
+
+    // A slot file that is there (so the load screen offers it) but that no
+    // loader takes: it claims a version newer than this program's.
+    void writeUnloadableSlot()
+    {
+        FILE* fp = std::fopen((dir + "/save1.dat").c_str(), "wb");
+        ASSERT_NE(fp, nullptr);
+        std::fputs("MRV\x09\x09", fp);
+        std::fclose(fp);
+    }
+
+    std::string dir;
 
     void addMenuEntry(const char* label, int system_call_no)
     {
@@ -149,38 +170,52 @@ TEST_F(SystemCall, CancellingTheMenuPutsTheWaitBack)
 
 TEST_F(SystemCall, NoLeadsBackToTheScreenThatAsked)
 {
-    struct Case {
-        int caller;
-        int back_to;
-    };
-    const Case cases[] = {
-        {ScriptParser::SYSTEM_SAVE, ScriptParser::SYSTEM_SAVE},
-        {ScriptParser::SYSTEM_LOAD, ScriptParser::SYSTEM_LOAD},
-        {ScriptParser::SYSTEM_END, ScriptParser::SYSTEM_END},
-    };
-    for (const Case& c : cases) {
-        open(c.caller);
+    writeUnloadableSlot();
+    for (int caller : {ScriptParser::SYSTEM_SAVE, ScriptParser::SYSTEM_LOAD, ScriptParser::SYSTEM_END}) {
+        open(caller);
         answer(1);  // the first slot of a save or load screen; ignored by end
-        ASSERT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_YESNO) << c.caller;
-        EXPECT_EQ(engine.yesno_caller, c.caller);
+        ASSERT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_YESNO) << caller;
+        EXPECT_EQ(engine.yesno_caller, caller);
         engine.executeSystemCall();
         EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
         answer(2);
-        EXPECT_EQ(engine.pending_system_call, c.back_to) << c.caller;
+        EXPECT_EQ(engine.pending_system_call, caller);
         EXPECT_TRUE(engine.in_system_call);
         engine.executeSystemCall();
-        if (c.caller == ScriptParser::SYSTEM_END) {
+        if (caller == ScriptParser::SYSTEM_END) {
             // Asked again means answered no: back to the script.
             EXPECT_FALSE(engine.in_system_call);
             EXPECT_EQ(engine.wait_mode, WAIT_INPUT | WAIT_TEXT | WAIT_TIMER);
         }
         else {
-            EXPECT_EQ(engine.pending_system_call, c.caller);
+            EXPECT_EQ(engine.pending_system_call, caller);
             EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
             answer(-1);
             EXPECT_FALSE(engine.in_system_call);
         }
     }
+}
+
+TEST_F(SystemCall, AnEmptySlotOnTheLoadScreenDoesNothing)
+{
+    open(ScriptParser::SYSTEM_LOAD);
+    answer(2);
+    EXPECT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_LOAD);
+    EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
+}
+
+TEST_F(SystemCall, ASlotThatFailsToLoadGoesBackToTheLoadScreen)
+{
+    writeUnloadableSlot();
+    open(ScriptParser::SYSTEM_LOAD);
+    answer(1);
+    ASSERT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_YESNO);
+    engine.executeSystemCall();
+    answer(1);  // yes
+    EXPECT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_LOAD);
+    EXPECT_TRUE(engine.in_system_call);
+    engine.executeSystemCall();
+    EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
 }
 
 TEST_F(SystemCall, NoToResetLeavesAtOnce)
