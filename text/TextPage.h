@@ -9,7 +9,7 @@
 struct TextPage {
     // A page never holds more than this, whatever window size a script
     // asks for: 128 columns by 127 lines of two-byte cells fit.
-    static const int MAX_CAPACITY = 1 << 15;
+    static constexpr int MAX_CAPACITY = 1 << 15;
 
     TextPage* next = nullptr;
     TextPage* previous = nullptr;
@@ -43,7 +43,7 @@ struct TextPage {
 class TextPageRing {
 public:
     // No ring beyond this is built, whatever `maxkaisoupage` says.
-    static const int MAX_PAGES = 10001;
+    static constexpr int MAX_PAGES = 10001;
 
     // Replaces the ring by `count` fresh empty pages (held to 1..MAX_PAGES)
     // linked both ways, the last one's next being the first. Returns the
