@@ -6,6 +6,7 @@
 #include "engine/MorvaneLabel.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -79,7 +80,9 @@ int MorvaneLabel::loadSaveFile1(int version)
     snap.tateyoko = version > 106 ? readInt() : 0;
 
     // Text log: pages of columns x rows two-byte cells.
+    // Every page has its four ints, so no more pages than that can be there.
     int page_count = readInt();
+    if (page_count < 0 || page_count > remaining() / 16) why = "the text log is longer than the file";
     for (int page = 0; page < page_count && !why; page++) {
         int columns = readInt(), rows = readInt();
         readInt();
@@ -127,8 +130,11 @@ int MorvaneLabel::loadSaveFile1(int version)
         snap.top[1] = readInt();
         snap.grid[0] = readInt();
         snap.grid[1] = readInt();
-        snap.cursor[0] = readInt() * 2;
-        snap.cursor[1] = readInt() * 2;
+        // Stored in cells; a hostile count must not overflow on doubling.
+        for (int& c : snap.cursor) {
+            long long cells = readInt();
+            c = static_cast<int>(cells > INT_MAX / 2 ? INT_MAX / 2 * 2 : cells < INT_MIN / 2 ? INT_MIN / 2 * 2 : cells * 2);
+        }
         snap.pitch[0] = readInt();
         snap.pitch[1] = readInt();
         snap.wait_time = readInt();
