@@ -186,14 +186,23 @@ void MorvaneLabel::timerEvent()
             bool wait_over = false;
             if (remaining_wait >= 0) {
                 remaining_wait = -1;
-                // A voice still playing on channel 0 keeps a WAIT_VOICE wait
-                // going until its end event; that check joins with sound
-                // playback, and until then no voice is ever playing.
+                // A voice still playing keeps the wait going until its end
+                // event finishes it.
+                if ((wait_mode & WAIT_VOICE) && channel_samples[VOICE_CHANNEL]) {
+                    if (d > 0) {
+                        resetRemainingTime(d);
+                        advancePhase(d);
+                    }
+                    else {
+                        wait_mode &= ~WAIT_TIMER;
+                    }
+                    break;
+                }
                 button_result = waitTimeoutResult(true);
                 wait_over = true;
             }
             if ((wait_mode & (WAIT_BUTTON | WAIT_INPUT)) && (click_state == 1 || click_state == 2)) {
-                // The click sound of the click point plays here with sound.
+                playClickVoice();
                 stopAnimation(click_state);
             }
             wait_mode &= ~WAIT_TIMER;
@@ -235,11 +244,9 @@ void MorvaneLabel::flushEvent()
     while (SDL_PollEvent(&event)) flushEventSub(event);
 }
 
-void MorvaneLabel::flushEventSub(SDL_Event&)
+void MorvaneLabel::flushEventSub(SDL_Event& event)
 {
-    // The sound-end actions (loop or stop the music, replay the CD track,
-    // free a finished channel's sample) are taken here once sound playback
-    // joins the engine.
+    flushSoundEvent(event);
 }
 
 void MorvaneLabel::trapHandler()

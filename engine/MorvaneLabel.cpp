@@ -114,8 +114,8 @@ int MorvaneLabel::init()
         }
     }
 
-    // The music, MIDI and stream handles and the 54 channel samples are
-    // cleared here once the sound playback joins the engine.
+    // The music, MIDI and stream handles and the 54 channel samples start
+    // cleared (their initialisers).
 
     setStr(&trap_label, nullptr);
     timer_base = SDL_GetTicks();
@@ -179,8 +179,7 @@ void MorvaneLabel::initSDL()
     setStr(&wm_icon_string, WINDOW_CAPTION);
     SDL_WM_SetCaption(wm_title_string, wm_icon_string);
 
-    // The audio device is opened here (openAudio) once the sound playback
-    // joins the engine.
+    openAudio();
 }
 
 void MorvaneLabel::reset()
@@ -228,8 +227,12 @@ void MorvaneLabel::reset()
     sentence_font.window_color[0] = sentence_font.window_color[1] = sentence_font.window_color[2] = 153;
     window_background.rect = {0, 0, static_cast<Uint16>(screen_width + 1), static_cast<Uint16>(screen_height + 1)};
 
-    // The CD track and the music loop flags are cleared here once sound
-    // playback joins.
+    current_cd_track = -1;
+    cd_play_loop_flag = false;
+    music_play_loop_flag = false;
+    midi_play_loop_flag = false;
+    wave_play_loop_flag = false;
+    music_save_flag = false;
     setStr(&dll_string_result, nullptr);
     dll_int_result = 0;
 
@@ -259,8 +262,13 @@ void MorvaneLabel::resetSub()
 
     deleteNestInfo();
 
-    // Buttons and choices are deleted here, and all sound stopped, once
-    // those subsystems join the engine.
+    // Buttons and choices are deleted here once that subsystem joins the
+    // engine.
+
+    stopCommand();
+    loopbgmstopCommand();
+    stopAllDWAVE();
+    setStr(&loop_bgm_name[1], nullptr);
 
     btndef_info.reset();
     background.reset();
@@ -384,8 +392,8 @@ int MorvaneLabel::parseLine()
     if (it != engine_func_index.end()) return (this->*(it->second->method))();
 
     if (token[0] == '\n') return RESULT_CONTINUE;
-    // The voice shortcuts v<n> and dv<n> run here once sound playback joins
-    // the engine; until then they are reported like any unknown command.
+    if (token[0] == 'v' && token[1] >= '0' && token[1] <= '9') return vCommand();
+    if (token[0] == 'd' && token[1] == 'v' && token[2] >= '0' && token[2] <= '9') return dvCommand();
     std::fprintf(stderr, " command [%s] is not supported yet!!\n", token);
     h.skipToken();
     return RESULT_CONTINUE;
@@ -419,7 +427,7 @@ void MorvaneLabel::quit()
         SDL_CDClose(cdrom_info);
         cdrom_info = nullptr;
     }
-    // MIDI and external music are halted and freed here with sound playback.
+    stopBGM(false);
 }
 
 int MorvaneLabel::endCommand()

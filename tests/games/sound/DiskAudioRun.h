@@ -1,0 +1,40 @@
+// Running the morvane binary with SDL's disk audio driver, so that what the
+// mixer produced can be read back as 16-bit stereo samples at 22050 Hz, and
+// the sounds such a test plays.
+#pragma once
+
+#include "tests/support/GameHarness.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace soundgame {
+
+struct DiskRun {
+    gametest::RunResult run;
+    std::vector<int> left, right;  // the mix, channel by channel
+    std::string describe() const { return run.describe(); }
+};
+
+// `audio_driver` is set as SDL_AUDIODRIVER; with "disk" the mix is read back.
+DiskRun runWithDiskAudio(const gametest::GameDir& game, int timeout_ms = 20000, const char* audio_driver = "disk");
+
+// A 16-bit PCM WAV file.
+std::string wavFile(int rate, int channels, const std::vector<int16_t>& interleaved);
+// `frames` stereo frames at 22050 Hz, every sample `value`: the mixer's own
+// format, so that the samples reach the output unchanged but for volume.
+std::string constantWav(int16_t value, int frames);
+
+std::string readFixture(const std::string& path);
+
+// The longest stretch of consecutive samples equal to `value`, and all of them.
+long longestRun(const std::vector<int>& s, int value);
+long countOf(const std::vector<int>& s, int value);
+// Samples that are not silence.
+long countNonZero(const std::vector<int>& s);
+int peak(const std::vector<int>& s);
+// Index of the first sample equal to `value`, -1 when none.
+long firstIndexOf(const std::vector<int>& s, int value);
+
+}  // namespace soundgame
