@@ -5,23 +5,6 @@
 
 namespace {
 
-// One layer's step; `minimum` is the running shortest time to the next
-// step, -1 while there is none.
-void stepLayer(AnimationInfo& anim, int& minimum)
-{
-    if (anim.time_to_next_cell != 0) {
-        if (minimum == -1 || anim.time_to_next_cell < minimum) minimum = anim.time_to_next_cell;
-        return;
-    }
-    int duration = 0;
-    if (anim.cell_durations && anim.cell_index >= 0 && anim.cell_index < anim.cell_count)
-        duration = anim.cell_durations[anim.cell_index];
-    if (minimum == -1 || duration < minimum) minimum = duration;
-    // The changed cell is put on the screen here (flushDirect of the
-    // layer's rectangle) once compositing joins the engine.
-    anim.proceedAnimation();
-}
-
 bool running(const AnimationInfo& anim) { return anim.visible && anim.animated; }
 
 }  // namespace
@@ -30,12 +13,15 @@ int MorvaneLabel::proceedAnimation()
 {
     int minimum = -1;
     for (AnimationInfo& s : standing)
-        if (running(s)) stepLayer(s, minimum);
+        if (running(s)) minimum = estimateNextDuration(&s, s.rect, minimum);
     for (int i = MAX_SPRITE_NUM - 1; i >= 0; i--)
-        if (running(sprites[i])) stepLayer(sprites[i], minimum);
+        if (running(sprites[i])) minimum = estimateNextDuration(&sprites[i], sprites[i].rect, minimum);
     if (!textgosub_label && (click_state == 1 || click_state == 2)) {
         AnimationInfo& cursor = click_cursors[click_state - 1];
-        if (running(cursor)) stepLayer(cursor, minimum);
+        if (running(cursor)) {
+            SDL_Rect r = absoluteRect(cursor);
+            minimum = estimateNextDuration(&cursor, r, minimum);
+        }
     }
     return minimum == -1 ? 0 : minimum;
 }
@@ -52,11 +38,16 @@ void MorvaneLabel::resetRemainingTime(int ms)
     }
 }
 
-void MorvaneLabel::stopAnimation(int)
+void MorvaneLabel::stopAnimation(int click)
 {
     if (!(wait_mode & WAIT_TIMER)) return;
     wait_mode &= ~WAIT_TIMER;
     remaining_wait = -1;
-    // The click cursor of the click state is erased here (its rectangle
-    // flushed without the cursor) once compositing joins the engine.
+    // Redrawn in the current mode, which leaves the cursor out once the
+    // click state no longer shows it.
+    if (textgosub_label || (click != 1 && click != 2)) return;
+    AnimationInfo& cursor = click_cursors[click - 1];
+    if (!cursor.image) return;
+    SDL_Rect r = absoluteRect(cursor);
+    flushDirect(r, refreshMode());
 }

@@ -5,6 +5,7 @@
 
 #include "graphics/AnimationInfo.h"
 #include "graphics/DirtyRect.h"
+#include "graphics/ImageLoader.h"
 #include "script/ScriptParser.h"
 
 #include <SDL/SDL.h>

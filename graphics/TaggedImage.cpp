@@ -1,0 +1,296 @@
+// Tagged image strings: the tag that says how a layer's transparency is
+// made, whether it is text, and how it animates; building the layer's
+// picture from it; drawing a layer at its place; the animation step; the
+// click cursors.
+#include "engine/MorvaneLabel.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A cell is at least one pixel wide, so a tag asking for more cells than a
+// picture may be wide is damaged; refusing it keeps the duration table small.
+const int MAX_TAG_CELLS = AnimationInfo::MAX_PICTURE_SIDE;
+// Numbers in a tag are plain digits; longer runs are held here rather than
+// wrapping into negative durations.
+const int MAX_TAG_NUMBER = 100000000;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int readDecimal(const char*& p)
+{
+    long long v = 0;
+    while (isDigit(*p)) {
+        if (v < MAX_TAG_NUMBER) v = v * 10 + (*p - '0');
+        p++;
+    }
+    return v > MAX_TAG_NUMBER ? MAX_TAG_NUMBER : static_cast<int>(v);
+}
+
+// Separators are counted, not checked; the end of the string is never
+// stepped over.
+void skipOne(const char*& p)
+{
+    if (*p) p++;
+}
+
+char* copyString(const char* from, size_t n)
+{
+    char* s = new char[n + 1];
+    std::memcpy(s, from, n);
+    s[n] = '\0';
+    return s;
+}
+
+// The script's own readers are used for the numbers and string variables of
+// a tag. They read from the script handler's position and leave their
+// results in its buffers, which belong to the command that is running; this
+// keeps all of that for it and points the readers at the tag meanwhile.
+class ReaderDetour {
+public:
+    ReaderDetour(ScriptHandler& h, const char* at)
+        : h_(h), current_(h.current_pos), next_(h.next_pos), end_flags_(h.end_flags),
+          string_length_(h.string_length), variable_(h.current_variable)
+    {
+        std::memcpy(string_buffer_, h.string_buffer, sizeof string_buffer_);
+        h.current_pos = h.next_pos = const_cast<char*>(at);
+    }
+    ~ReaderDetour()
+    {
+        h_.current_pos = current_;
+        h_.next_pos = next_;
+        h_.end_flags = end_flags_;
+        h_.string_length = string_length_;
+        h_.current_variable = variable_;
+        std::memcpy(h_.string_buffer, string_buffer_, sizeof string_buffer_);
+    }
+    ReaderDetour(const ReaderDetour&) = delete;
+    ReaderDetour& operator=(const ReaderDetour&) = delete;
+
+private:
+    ScriptHandler& h_;
+    char* current_;
+    char* next_;
+    int end_flags_;
+    int string_length_;
+    ScriptHandler::VariableInfo variable_;
+    char string_buffer_[ScriptHandler::STRING_BUFFER_LENGTH];
+};
+
+}  // namespace
+
+void MorvaneLabel::parseTaggedString(AnimationInfo* anim)
+{
+    if (!anim || !anim->tagged_name) return;
+    anim->removeTag();
+    anim->cell_count = 1;
+    anim->transparency_mode = trans_mode;
+
+    ScriptHandler& h = script_handler;
+    const char* p = anim->tagged_name;
+
+    if (*p == ':') {
+        p++;
+        while (*p == ' ') p++;
+        switch (*p) {
+        case 'a': anim->transparency_mode = AnimationInfo::TRANSPARENCY_ALPHA; p++; break;
+        case 'l': anim->transparency_mode = AnimationInfo::TRANSPARENCY_TOP_LEFT; p++; break;
+        case 'r': anim->transparency_mode = AnimationInfo::TRANSPARENCY_TOP_RIGHT; p++; break;
+        case 'c': anim->transparency_mode = AnimationInfo::TRANSPARENCY_COPY; p++; break;
+        case '#':
+            anim->transparency_mode = AnimationInfo::TRANSPARENCY_KEY_COLOR;
+            // The colour reader ends the program on a short or bad colour, so
+            // seven characters are there once it returns.
+            readColor(&anim->key_color, p);
+            p += 7;
+            break;
+        case '!':
+            anim->transparency_mode = AnimationInfo::TRANSPARENCY_PALETTE;
+            p++;
+            anim->palette_index = readDecimal(p);
+            break;
+        case 'm': {
+            anim->transparency_mode = AnimationInfo::TRANSPARENCY_MASK_IMAGE;
+            const char* start = ++p;
+            while (*p != ';' && *p != '\n' && *p != '\0') p++;
+            if (*p == ';') anim->mask_name = copyString(start, static_cast<size_t>(p - start));
+            break;
+        }
+        case 's': {
+            anim->transparency_mode = AnimationInfo::TRANSPARENCY_TEXT;
+            anim->cell_count = 0;
+            p++;
+            if (*p == '/') {
+                p++;
+                ReaderDetour detour(h, p);
+                anim->glyph_size[0] = h.readInt();
+                anim->glyph_size[1] = h.readInt();
+                int spacing = h.readInt();
+                anim->glyph_pitch = static_cast<int>(static_cast<unsigned>(spacing) +
+                                                     static_cast<unsigned>(anim->glyph_size[0]));
+                if (h.getEndStatus() & ScriptHandler::END_COMMA) h.readInt();
+                p = h.getNext();
+            }
+            else {
+                anim->glyph_size[0] = sentence_font.font_size[0];
+                anim->glyph_size[1] = sentence_font.font_size[1];
+                anim->glyph_pitch = sentence_font.pitch[0];
+            }
+            while (*p != '#' && *p != '\0') p++;
+            // Colours stand back to back, seven characters each.
+            int count = 0;
+            for (const char* q = p; *q == '#'; count++) {
+                int n = 1;
+                while (n < 7 && q[n] != '\0') n++;
+                if (n < 7) {
+                    count++;  // a short last colour: the reader below reports it
+                    break;
+                }
+                q += 7;
+            }
+            anim->cell_count = count;
+            if (count > 0) {
+                anim->cell_colors = new Uint8[static_cast<size_t>(count) * 3];
+                for (int i = 0; i < count; i++) {
+                    readColor(reinterpret_cast<unsigned char(*)[3]>(anim->cell_colors + i * 3), p);
+                    p += 7;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+
+        if (anim->transparency_mode != AnimationInfo::TRANSPARENCY_TEXT)
+            while (*p != '/' && *p != ';' && *p != '\0') p++;
+    }
+
+    if (*p == '/') {
+        p++;
+        int cells = readDecimal(p);
+        if (cells == 0 || cells > MAX_TAG_CELLS) {
+            if (cells == 0)
+                std::fprintf(stderr, "MorvaneLabel::parseTaggedString  The number of cells is 0\n");
+            else
+                std::fprintf(stderr, "MorvaneLabel::parseTaggedString  The number of cells %d is above %d\n",
+                             cells, MAX_TAG_CELLS);
+            anim->cell_count = 0;
+            return;
+        }
+        anim->cell_count = cells;
+        skipOne(p);
+        anim->cell_durations = new int[static_cast<size_t>(cells)];
+        if (*p == '<') {
+            p++;
+            for (int i = 0; i < cells; i++) {
+                anim->cell_durations[i] = readDecimal(p);
+                skipOne(p);
+            }
+        }
+        else {
+            int d = readDecimal(p);
+            for (int i = 0; i < cells; i++) anim->cell_durations[i] = d;
+        }
+        skipOne(p);
+        // A tag cut short before its loop digit does not animate.
+        if (isDigit(*p)) {
+            anim->loop_mode = *p - '0';
+            p++;
+        }
+        else {
+            anim->loop_mode = 3;
+        }
+        anim->animated = anim->loop_mode != 3;
+        while (*p != ';' && *p != '\0') p++;
+    }
+
+    if (*p == ';') p++;
+
+    if (anim->transparency_mode == AnimationInfo::TRANSPARENCY_TEXT && *p == '$') {
+        ReaderDetour detour(h, p);
+        ScriptParser::setStr(&anim->source_name, h.readStr());
+    }
+    else {
+        ScriptParser::setStr(&anim->source_name, p);
+    }
+}
+
+void MorvaneLabel::setupAnimationInfo(AnimationInfo* anim, FontInfo* font)
+{
+    if (!anim) return;
+    anim->deleteSurface();
+    anim->absolute = true;
+
+    if (anim->transparency_mode != AnimationInfo::TRANSPARENCY_TEXT) {
+        bool has_alpha = false;
+        SDL_Surface* picture = loadImage(anim->source_name, &has_alpha);
+        SDL_Surface* mask = nullptr;
+        if (anim->transparency_mode == AnimationInfo::TRANSPARENCY_MASK_IMAGE) mask = loadImage(anim->mask_name);
+        if (picture) anim->setupImage(picture, mask, has_alpha);
+        if (picture) SDL_FreeSurface(picture);
+        if (mask) SDL_FreeSurface(mask);
+        return;
+    }
+
+    // Text layers are drawn by the text renderer; until it joins the engine
+    // a text layer stays without a picture, which every drawing operation
+    // takes as nothing to draw.
+    (void)font;
+}
+
+SDL_Rect MorvaneLabel::absoluteRect(const AnimationInfo& anim) const
+{
+    SDL_Rect r = anim.rect;
+    if (!anim.absolute) {
+        long long x = r.x + static_cast<long long>(sentence_font.x()) * screen_scale_num / screen_scale_den;
+        long long y = r.y + static_cast<long long>(sentence_font.y()) * screen_scale_num / screen_scale_den;
+        r.x = static_cast<Sint16>(x < -32768 ? -32768 : (x > 32767 ? 32767 : x));
+        r.y = static_cast<Sint16>(y < -32768 ? -32768 : (y > 32767 ? 32767 : y));
+    }
+    return r;
+}
+
+void MorvaneLabel::drawTaggedSurface(SDL_Surface* dst, AnimationInfo* anim, SDL_Rect& clip)
+{
+    if (!anim || !anim->image) return;
+    SDL_Rect r = absoluteRect(*anim);
+    if (anim->transformed)
+        anim->blendOnSurface2(dst, r.x, r.y, clip, anim->alpha);
+    else
+        anim->blendOnSurface(dst, r.x, r.y, clip, anim->alpha);
+}
+
+int MorvaneLabel::estimateNextDuration(AnimationInfo* anim, SDL_Rect& rect, int minimum)
+{
+    if (anim->time_to_next_cell != 0) {
+        if (minimum == -1 || anim->time_to_next_cell < minimum) minimum = anim->time_to_next_cell;
+        return minimum;
+    }
+    int duration = 0;
+    if (anim->cell_durations && anim->cell_index >= 0 && anim->cell_index < anim->cell_count)
+        duration = anim->cell_durations[anim->cell_index];
+    if (minimum == -1 || duration < minimum) minimum = duration;
+    if (anim->proceedAnimation()) flushDirect(rect, refreshMode() | (show_click_cursor ? DRAW_CURSOR : 0));
+    return minimum;
+}
+
+void MorvaneLabel::loadCursor(int no, const char* str, int x, int y, bool abs_flag)
+{
+    if (no < 0 || no > 1) return;
+    AnimationInfo& cursor = click_cursors[no];
+    cursor.setImageName(str);
+    cursor.rect.x = static_cast<Sint16>(x);
+    cursor.rect.y = static_cast<Sint16>(y);
+    parseTaggedString(&cursor);
+    setupAnimationInfo(&cursor);
+    if (filelog_flag && cursor.source_name)
+        script_handler.findAndAddLog(script_handler.log_info[ScriptHandler::FILE_LOG], cursor.source_name, true);
+    cursor.absolute = abs_flag;
+    if (cursor.image)
+        cursor.visible = true;
+    else
+        cursor.remove();
+}
