@@ -57,6 +57,7 @@ MorvaneLabel::~MorvaneLabel()
     delete[] wm_title_string;
     delete[] wm_icon_string;
     delete[] default_font_path;
+    delete[] background_name;
 }
 
 int MorvaneLabel::init()
@@ -246,8 +247,12 @@ void MorvaneLabel::resetSub()
 {
     clearLocalVariables();
 
-    // The standing order (2, 1, 0) and the colour filters are reset here
-    // once the sprite commands and the image loader join the engine.
+    standing_order[0] = 2;
+    standing_order[1] = 1;
+    standing_order[2] = 0;
+    monochrome_flag = false;
+    monochrome_color[0] = monochrome_color[1] = monochrome_color[2] = 0;
+    negative_mode = 0;
     text_refresh_mode = DRAW_SCENE | DRAW_WINDOW | DRAW_TEXT;
     erase_text_window_mode = 1;
     skip_flags = 0;
@@ -272,8 +277,8 @@ void MorvaneLabel::resetSub()
 
     btndef_info.reset();
     background.reset();
-    // The background becomes "black" (createBackground) here with the image
-    // loader.
+    setStr(&background_name, "black");
+    createBackground();
     for (AnimationInfo& s : standing) s.reset();
     for (int i = 0; i < MAX_SPRITE_NUM; i++) sprites[i].reset();
     for (int i = 0; i < MAX_SPRITE2_NUM; i++) sprites2[i].reset();
