@@ -184,3 +184,42 @@ TEST(SoundPlayback, WithoutAnAudioDeviceEverythingRunsSilently)
     EXPECT_TRUE(gametest::contains(r.run.err, "Couldn't open audio device!\n  reason: [")) << r.describe();
     EXPECT_FALSE(gametest::contains(r.run.out, "Audio:"));
 }
+
+TEST(SoundPlayback, ASampleReplacedOnItsChannelPlays)
+{
+    struct Case {
+        const char* what;
+        const char* body;
+        long first_frames;   // of LEVEL
+        long second_frames;  // of 2 * LEVEL
+    };
+    const Case cases[] = {
+        {"wave over a looping wave", "waveloop \"a.wav\"\nwait 300\nwave \"b.wav\"\nwait 400\n", -1, EFFECT_FRAMES},
+        {"dwave over a looping dwave", "dwaveloop 4, \"a.wav\"\nwait 300\ndwave 4, \"b.wav\"\nwait 400\n", -1,
+         EFFECT_FRAMES},
+        {"a preloaded sample waits for dwaveplay",
+         "dwaveload 6, \"a.wav\"\nwait 300\ndwaveplay 6\nwait 400\n", EFFECT_FRAMES, 0},
+        {"dwaveplayloop repeats a preloaded sample until dwavestop",
+         "dwaveload 6, \"b.wav\"\ndwaveplayloop 6\nwait 600\ndwavestop 6\nwait 300\n", 0, -1},
+        {"a finished sample is gone: dwaveplay then plays nothing",
+         "dwave 8, \"a.wav\"\nwait 400\ndwaveplay 8\nwait 400\n", EFFECT_FRAMES, 0},
+    };
+    for (const Case& c : cases) {
+        GameDir dir;
+        dir.write("a.wav", constantWav(LEVEL, EFFECT_FRAMES));
+        dir.write("b.wav", constantWav(2 * LEVEL, EFFECT_FRAMES));
+        dir.script(game(c.body));
+        DiskRun r = runWithDiskAudio(dir);
+        ASSERT_EQ(r.run.status, 0) << c.what << r.describe();
+        const long first = countOf(r.left, LEVEL), second = countOf(r.left, 2 * LEVEL);
+        // -1: more than once round.
+        if (c.first_frames < 0)
+            EXPECT_GT(first, EFFECT_FRAMES) << c.what;
+        else
+            EXPECT_EQ(first, c.first_frames) << c.what;
+        if (c.second_frames < 0)
+            EXPECT_GT(second, 2 * EFFECT_FRAMES) << c.what;
+        else
+            EXPECT_EQ(second, c.second_frames) << c.what;
+    }
+}
