@@ -48,7 +48,8 @@ void AnimationInfo::blendOnSurface(SDL_Surface* dst, int x, int y, SDL_Rect& cli
         Uint16* d = (Uint16*)((Uint8*)dst->pixels + (long)(cell.y + j) * dst->pitch) + cell.x;
         for (int i = 0; i < cell.w; ++i) {
             const Uint32 w = (Uint32)(a * sa[i]) >> 11;
-            d[i] = blendRgb565(d[i], s[i], w);
+            // Fully transparent pixels (most of a text layer) leave d as is.
+            if (w) d[i] = blendRgb565(d[i], s[i], w);
         }
     }
     SDL_UnlockSurface(image);
