@@ -6,6 +6,8 @@ set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup-debian.sh
 JOBS=${JOBS:-$(nproc)}
+# Tests never need a sound card; the ones that capture the mix pick the disk driver themselves.
+export SDL_AUDIODRIVER=dummy
 
 # The bundled demo: its script decodes, names only pictures it ships, jumps only to its labels.
 python3 scripts/check-demo.py

@@ -243,10 +243,12 @@ TEST(EngineRun, ScriptErrorsEndWithStatusMinusOne)
 
 TEST(EngineRun, UnsupportedCommandsAreReportedAndTheScriptGoesOn)
 {
-    RunResult r = run("*define\ngame\n*start\n_wait 5\nv12\nnotyet 1, 2\nfor %1 = 1 to 1 : next\nend\n");
+    // v12 is the voice shortcut (a missing voice file is passed over quietly);
+    // vx is no shortcut and is reported like any unknown command.
+    RunResult r = run("*define\ngame\n*start\n_wait 5\nv12\nvx\nnotyet 1, 2\nfor %1 = 1 to 1 : next\nend\n");
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, marker("v12") + "\n" + marker("notyet") + "\n");
+    EXPECT_EQ(r.err, marker("vx") + "\n" + marker("notyet") + "\n");
     EXPECT_EQ(r.number(1), 2);
 }
 
