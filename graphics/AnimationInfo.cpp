@@ -124,6 +124,7 @@ void AnimationInfo::removeTag()
     cell_durations = nullptr;
     delete[] cell_colors;
     cell_colors = nullptr;
+    cell_color_count = 0;
     delete[] source_name;
     source_name = nullptr;
     delete[] mask_name;

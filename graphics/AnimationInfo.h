@@ -24,6 +24,9 @@ struct AnimationInfoFields {
     int cell_step;
     int* cell_durations;
     Uint8* cell_colors;
+    // Colours in cell_colors: an animation part may give a text layer more
+    // cells than colours.
+    int cell_color_count;
     int loop_mode;
     bool animated;
     bool single_line;

@@ -85,8 +85,7 @@ void MorvaneLabel::refreshSurface(SDL_Surface* dst, SDL_Rect* clip, int mode)
         if (negative_mode == 2) makeNegaSurface(dst, R);
     };
     auto drawWindowAndText = [&]() {
-        // The text window background (DRAW_WINDOW) is drawn here by the text
-        // window's shadowTextDisplay once it joins the engine.
+        if (mode & DRAW_WINDOW) shadowTextDisplay(dst, R);
         if (mode & DRAW_TEXT) text_layer.blendOnSurface(dst, 0, 0, R, 256);
     };
 
@@ -119,8 +118,9 @@ void MorvaneLabel::refreshSurface(SDL_Surface* dst, SDL_Rect* clip, int mode)
     if ((mode & DRAW_CURSOR) && !textgosub_label && (click_state == 1 || click_state == 2))
         drawTaggedSurface(dst, &click_cursors[click_state - 1], R);
 
-    // The buttons of button_list (image 0 or 1 by show_flag) are drawn here
-    // once buttons join the engine.
+    for (ButtonLink* b = button_list.next; b; b = b->next)
+        if ((b->show_flag == 1 || b->show_flag == 2) && b->anim[b->show_flag - 1])
+            drawTaggedSurface(dst, b->anim[b->show_flag - 1], R);
 }
 
 void MorvaneLabel::flushSub(SDL_Rect& rect, int mode)

@@ -4,6 +4,7 @@
 // click cursors.
 #include "engine/MorvaneLabel.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -151,6 +152,7 @@ void MorvaneLabel::parseTaggedString(AnimationInfo* anim)
                 q += 7;
             }
             anim->cell_count = count;
+            anim->cell_color_count = count;
             if (count > 0) {
                 anim->cell_colors = new Uint8[static_cast<size_t>(count) * 3];
                 for (int i = 0; i < count; i++) {
@@ -235,10 +237,70 @@ void MorvaneLabel::setupAnimationInfo(AnimationInfo* anim, FontInfo* font)
         return;
     }
 
-    // Text layers are drawn by the text renderer; until it joins the engine
-    // a text layer stays without a picture, which every drawing operation
-    // takes as nothing to draw.
-    (void)font;
+    // Without a colour (or with "/0") a text layer has no cell to draw in.
+    if (anim->cell_count <= 0 || !anim->source_name || !anim->cell_colors) return;
+    const int cells = anim->cell_count;
+    // An animation part may ask for more cells than colours were given; the
+    // extra cells take the last colour.
+    const int colors = std::max(1, anim->cell_color_count);
+    auto cellColor = [&](int i) { return anim->cell_colors + 3 * std::min(i, colors - 1); };
+
+    FontInfo f = font ? *font : sentence_font;
+    if (anim->glyph_size[0] >= 0) {
+        f.setTateyokoMode(0);
+        f.top[0] = toScript(anim->rect.x);
+        f.top[1] = toScript(anim->rect.y);
+        if (anim->single_line) f.setLineArea(static_cast<int>(std::strlen(anim->source_name) / 2 + 1));
+        f.clear();
+        for (int i = 0; i < 2; i++) {
+            f.pitch[i] += anim->glyph_size[i] - f.font_size[i];
+            f.font_size[i] = anim->glyph_size[i];
+        }
+        if (anim->glyph_pitch >= 0) f.pitch[0] = anim->glyph_pitch;
+        f.font = nullptr;
+    }
+
+    SDL_Rect extent = {0, 0, 0, 0};
+    if (anim->tight_fit) {
+        drawString(anim->source_name, cellColor(std::max(0, std::min(anim->cell_index, cells - 1))), &f, false,
+                   nullptr, &extent, nullptr);
+    }
+    else {
+        int cursor[2] = {f.cursor[0], f.cursor[1]};
+        f.setXY(f.grid[0] - 1, f.grid[1] - 1);
+        const int origin[2] = {0, 0};
+        extent = f.calcUpdatedArea(origin, screen_scale_num, screen_scale_den);
+        f.cursor[0] = cursor[0];
+        f.cursor[1] = cursor[1];
+    }
+    if (font) {
+        font->cursor[0] = f.cursor[0];
+        font->cursor[1] = f.cursor[1];
+    }
+
+    anim->allocImage(static_cast<int>(std::min<long long>(static_cast<long long>(cells) * extent.w, INT_MAX)),
+                     extent.h);
+    if (!anim->image) return;
+    anim->fill(0, 0, 0, 0);
+
+    // Cells are drawn side by side into the whole picture, so the cell
+    // offset of the record must not move them again meanwhile.
+    const int shown_cell = anim->cell_index;
+    anim->cell_index = 0;
+    f.setRubyOnFlag(anim->ruby_enabled);
+    f.top[0] = f.top[1] = 0;
+    for (int i = 0; i < cells; i++) {
+        f.clear();
+        drawString(anim->source_name, cellColor(i), &f, false, nullptr, nullptr, anim);
+        f.top[0] += toScript(anim->rect.w);
+    }
+    anim->cell_index = shown_cell;
+}
+
+int MorvaneLabel::toScript(int screen_value) const
+{
+    long long v = static_cast<long long>(screen_value) * screen_scale_den / screen_scale_num;
+    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)));
 }
 
 SDL_Rect MorvaneLabel::absoluteRect(const AnimationInfo& anim) const

@@ -633,3 +633,53 @@ TEST_F(Scene, ATextRelativeCursorFollowsTheTextPosition)
 }
 
 }  // namespace
+
+namespace {
+
+// Opaque-enough pixels of the layer's cell `cell` whose colour is `c`.
+int cellPixels(const AnimationInfo& a, int cell, Uint16 c)
+{
+    const int w = a.image->w / a.cell_count;
+    int n = 0;
+    for (int y = 0; y < a.image->h; y++)
+        for (int x = cell * w; x < (cell + 1) * w; x++)
+            n += a.alpha_plane[y * a.image->w + x] > 128 && px16(a.image, x, y) == c;
+    return n;
+}
+
+TEST_F(Scene, TextLayersDrawTheirTextOncePerCellColour)
+{
+    ASSERT_EQ(TTF_Init(), 0);
+    const char* font = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    MorvaneLabel::setStr(&e->default_font_path, font);
+    ASSERT_NE(e->sentence_font.openFont(font, 1, 1), nullptr);
+    AnimationInfo& sp = e->sprites[1];
+    sp.setImageName(":s/24,24,0;#ff0000#00ff00AB");
+    e->parseTaggedString(&sp);
+    e->setupAnimationInfo(&sp);
+    ASSERT_NE(sp.image, nullptr);
+    EXPECT_EQ(sp.cell_count, 2);
+    EXPECT_EQ(sp.image->w, 2 * sp.rect.w);
+    EXPECT_GT(sp.rect.h, 0);
+    EXPECT_GT(cellPixels(sp, 0, RED), 20);
+    EXPECT_EQ(cellPixels(sp, 0, GREEN), 0);
+    EXPECT_GT(cellPixels(sp, 1, GREEN), 20);
+    EXPECT_EQ(cellPixels(sp, 1, RED), 0);
+
+    // More cells than colours: the extra cells take the last colour.
+    sp.setImageName(":s/24,24,0;#ff0000/3,100,0;A");
+    e->parseTaggedString(&sp);
+    e->setupAnimationInfo(&sp);
+    ASSERT_NE(sp.image, nullptr);
+    EXPECT_EQ(sp.cell_count, 3);
+    EXPECT_GT(cellPixels(sp, 2, RED), 20);
+
+    // No colour: no cells and no picture.
+    sp.setImageName(":s/24,24,0;A");
+    e->parseTaggedString(&sp);
+    e->setupAnimationInfo(&sp);
+    EXPECT_EQ(sp.image, nullptr);
+    TTF_Quit();
+}
+
+}  // namespace
