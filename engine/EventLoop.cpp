@@ -213,10 +213,14 @@ void MorvaneLabel::timerEvent()
             int ret = parseLine();
             if (ret & RESULT_CONTINUE) {
                 if (ret == RESULT_CONTINUE) readToken();
-                // The pause after an effect (effectblank) also depends on the
-                // effect counter, and starts here with startTimer once effects
-                // join the engine.
-                again = true;
+                // An instant effect leaves the counter at 0: no pause after it.
+                if (effect_blank == 0 || effect_counter == 0) {
+                    again = true;
+                }
+                else {
+                    startTimer(effect_blank);
+                    return;
+                }
             }
             else {
                 h.setCurrent(pos);

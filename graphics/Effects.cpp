@@ -1,0 +1,157 @@
+// Screen transitions: the before and after pictures, the frames stepped
+// against the clock, and the end of an effect.
+#include "engine/MorvaneLabel.h"
+#include "graphics/EffectFrames.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+EffectCanvas canvasOf(MorvaneLabel& engine)
+{
+    EffectCanvas canvas;
+    canvas.scene = engine.scene_surface;
+    canvas.before = engine.effect_before_surface;
+    canvas.after = engine.effect_after_surface;
+    canvas.bounds = engine.dirty_rect.bounding_box;
+    canvas.width = engine.screen_width;
+    canvas.height = engine.screen_height;
+    canvas.scale_num = engine.screen_scale_num;
+    canvas.scale_den = engine.screen_scale_den;
+    return canvas;
+}
+
+// A whole-surface or one-rectangle copy between two of the work surfaces.
+void copyRect(SDL_Surface* from, SDL_Surface* to, SDL_Rect* rect)
+{
+    if (!from || !to) return;
+    if (rect && (rect->w == 0 || rect->h == 0)) return;
+    SDL_Rect src, dst;
+    if (rect) src = dst = *rect;
+    SDL_BlitSurface(from, rect ? &src : nullptr, to, rect ? &dst : nullptr);
+}
+
+bool movesWholeScreen(int e)
+{
+    return (e >= EFFECT_SCROLL_RIGHT && e <= EFFECT_SCROLL_UP) || e == EFFECT_MOSAIC_OUT ||
+           e == EFFECT_MOSAIC_IN;
+}
+
+}  // namespace
+
+int MorvaneLabel::setEffect(EffectLink* link, bool make_after, bool update_windowless)
+{
+    int e = link->effect;
+    if (e == EFFECT_NONE) return RESULT_CONTINUE;
+
+    SDL_Rect bounds = dirty_rect.bounding_box;
+    if (update_windowless) refreshSurface(windowless_surface, &bounds, DRAW_SCENE);
+
+    if (effect_cut_flag && (skip_flags & SKIP_ALL)) e = EFFECT_INSTANT;
+
+    copyRect(scene_surface, effect_before_surface, nullptr);
+
+    bool instant_after = false;
+    if (make_after) {
+        int mode = refreshMode();
+        if (update_windowless && mode == DRAW_SCENE) {
+            copyRect(windowless_surface, effect_after_surface, &bounds);
+        }
+        else if (e == EFFECT_INSTANT) {
+            refreshSurface(effect_after_surface, &bounds, mode);
+            instant_after = true;
+        }
+        else {
+            refreshSurface(effect_after_surface, nullptr, mode);
+        }
+    }
+
+    if (!instant_after) {
+        if ((e == EFFECT_MASK || e == EFFECT_SOFT_MASK) && !link->anim.image) {
+            parseTaggedString(&link->anim);
+            setupAnimationInfo(&link->anim);
+        }
+        if (movesWholeScreen(e)) dirty_rect.fill(screen_width, screen_height);
+    }
+
+    effect_counter = 0;
+    wait_mode = WAIT_EFFECT;
+    advancePhase(0);
+    return RESULT_WAIT | RESULT_REREAD;
+}
+
+void MorvaneLabel::drawEffectFrame(EffectLink* link, int e)
+{
+    const int c = effect_counter, d = link->duration;
+    if (e == EFFECT_NONE || e == EFFECT_INSTANT || d <= 0) return;
+    SDL_Rect bounds = dirty_rect.bounding_box;
+    EffectCanvas canvas = canvasOf(*this);
+
+    if (isGeometricEffect(e)) {
+        drawGeometricFrame(canvas, e, c, d);
+        return;
+    }
+    if (e >= EFFECT_SHAKE_VERTICAL && e <= EFFECT_SHAKE_RANDOM) {
+        int rx = e == EFFECT_SHAKE_RANDOM ? std::rand() & 0x7fff : 0;
+        int ry = e == EFFECT_SHAKE_RANDOM ? std::rand() & 0x7fff : 0;
+        drawShakeFrame(canvas, e, link->no, c, d, rx, ry);
+        return;
+    }
+    if (e == EFFECT_MASK || e == EFFECT_SOFT_MASK) {
+        // Without its picture (the mask failed to load) the wipe would have
+        // nothing to read: it runs as a plain cross-fade instead.
+        if (link->anim.image) {
+            if (e == EFFECT_MASK)
+                alphaBlend(link->anim.image, 3, (unsigned)((long long)c * 256 / d), &bounds);
+            else
+                alphaBlend(link->anim.image, 4, (unsigned)((long long)c * 512 / d), &bounds);
+            return;
+        }
+    }
+    else if (e != EFFECT_CROSSFADE && c == 0) {
+        std::printf("effect No. %d is not implemented. Crossfade is substituted for that.\n", e);
+    }
+    alphaBlend(nullptr, 1, (unsigned)((long long)c * 256 / d), &bounds);
+}
+
+int MorvaneLabel::doEffect(EffectLink* link, bool clear_dirty)
+{
+    int now = (int)SDL_GetTicks();
+    if (effect_counter == 0) effect_prev_tick = now - 1;
+    effect_step = now - effect_prev_tick;
+    effect_prev_tick = now;
+
+    int e = link->effect;
+    if (effect_cut_flag && (skip_flags & SKIP_ALL)) e = EFFECT_INSTANT;
+    if (e == EFFECT_SHAKE_VERTICAL || e == EFFECT_SHAKE_HORIZONTAL)
+        effect_step = limitShakeStep(effect_step, link->duration, link->no);
+
+    drawEffectFrame(link, e);
+
+    effect_counter += effect_step;
+
+    if (e != EFFECT_INSTANT && effect_counter < link->duration) {
+        if (e != EFFECT_NONE) flush(0, nullptr, false, false);
+        return RESULT_WAIT | RESULT_REREAD;
+    }
+
+    SDL_Rect bounds = dirty_rect.bounding_box;
+    copyRect(effect_after_surface, scene_surface, &bounds);
+    if (e != EFFECT_NONE) flush(0, nullptr, clear_dirty, false);
+    if (e == EFFECT_INSTANT) effect_counter = 0;
+    display_mode &= ~DISPLAY_PENDING;
+    wait_mode = 0;
+    return RESULT_CONTINUE;
+}
+
+void MorvaneLabel::drawEffect(SDL_Rect* dst_rect, SDL_Rect* src_rect, SDL_Surface* surface)
+{
+    if (!dst_rect) return;
+    copyEffectRect(canvasOf(*this), *dst_rect, src_rect == dst_rect ? nullptr : src_rect, surface);
+}
+
+void MorvaneLabel::generateMosaic(SDL_Surface* src, int level)
+{
+    drawMosaic(scene_surface, src, level);
+}
