@@ -155,3 +155,26 @@ TEST(SaveGame, SettingsAreReadAtStartAndWrittenAtExit)
     ASSERT_TRUE(second.exited) << second.describe();
     EXPECT_EQ(game.read("envdata"), file);
 }
+
+TEST(SaveGame, ForeignSlotFileIsRefusedAndTheScriptGoesOn)
+{
+    GameDir game;
+    game.write("save1.dat", "not a save");
+    game.script(
+        "*define\n"
+        "game\n"
+        "*start\n"
+        "mov %1, 3\n"
+        "loadgame 1\n"
+        "mov %2, 4\n"
+        "end\n");
+    gametest::RunOptions options;
+    options.timeout_ms = 5000;
+    RunResult r = runGame(game, options);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_TRUE(contains(r.err, "can't load the save file")) << r.err;
+    EXPECT_EQ(r.number(1), 3);
+    EXPECT_EQ(r.number(2), 4);
+    EXPECT_EQ(game.read("save1.dat"), "not a save");
+}

@@ -543,3 +543,18 @@ TEST_F(SaveFile, SaveoffFreezesTheSnapshot)
     EXPECT_EQ(var(1), 1);
     testing::internal::GetCapturedStdout();
 }
+
+TEST_F(SaveFile, ShortForeignFileIsRefusedAtOnce)
+{
+    // Neither a header nor anything of either layout: ten bytes of text.
+    putSlot(1, "not a save");
+    engine.script_handler.setNumVariable(1, 7);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int result = engine.loadSaveFile(1);
+    testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(err.find("can't load the save file"), std::string::npos) << err;
+    EXPECT_EQ(var(1), 7);
+}
