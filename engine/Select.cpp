@@ -27,6 +27,7 @@ MorvaneLabel::ButtonLink* MorvaneLabel::getSelectableSentence(char* text, FontIn
     anim->single_line = false;
     anim->cell_count = 2;
     anim->cell_colors = new Uint8[6];
+    anim->cell_color_count = 2;
     const unsigned char* off = nofile_flag ? font->disabled_color : font->plain_color;
     for (int i = 0; i < 3; i++) {
         anim->cell_colors[i] = off[i];
