@@ -259,7 +259,7 @@ void MorvaneLabel::resetSub()
     click_state = 0;
     trap_flags = 0;
     setStr(&trap_label, nullptr);
-    // The text-gosub wait state is cleared here with the text display.
+    resetTextState();
     saveon_flag = true;
     save_point_pending = true;
 
@@ -384,13 +384,13 @@ int MorvaneLabel::parseLine()
 
     if (h.isText()) {
         if (current_mode == DEFINE_MODE) errorAndExit("text cannot be displayed in define section.");
-        // Text display joins with the text renderer; until then a text
-        // token is passed over whole, the offset left on its line end as
-        // displaying it would leave it, so that lines are still counted.
-        int n = h.string_length;
-        text_offset = (n > 0 && token[n - 1] == '\n') ? n - 1 : n;
-        if (charAtTextOffset() == '\n') line_state = 0;
-        return RESULT_CONTINUE;
+        int r = textCommand();
+        if (charAtTextOffset() == '\n') {
+            processEOL();
+            line_state = 0;
+            return RESULT_CONTINUE;
+        }
+        return r;
     }
 
     auto it = engine_func_index.find(name);
@@ -458,8 +458,10 @@ int MorvaneLabel::gameCommand()
     current_mode = NORMAL_MODE;
     // The default lookback images ("uoncur.bmp", "uoffcur.bmp", "doncur.bmp",
     // "doffcur.bmp"), the two click cursors (":l/3,160,2;cursor0.bmp",
-    // ":l/3,160,2;cursor1.bmp") and the text page ring are set up here once
-    // tagged images and text display join the engine.
+    // ":l/3,160,2;cursor1.bmp") are set up here once tagged images join the
+    // engine.
+    setupTextPages();
+    clearCurrentPage();
     clearLocalVariables();
     setCurrentLabel("start");
     saveSaveFile(-1, nullptr);
@@ -469,7 +471,7 @@ int MorvaneLabel::gameCommand()
 int MorvaneLabel::resetCommand()
 {
     resetSub();
-    // The current text page is cleared here with text display.
+    clearCurrentPage();
     setCurrentLabel("start");
     saveSaveFile(-1, nullptr);
     return RESULT_CONTINUE;

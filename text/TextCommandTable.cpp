@@ -1,6 +1,28 @@
-// Engine command rows of this topic; ended by a row without handler.
 #include "engine/MorvaneLabel.h"
 
 const MorvaneLabel::FuncLUT MorvaneLabel::text_func_lut[] = {
+    {"textspeed", &MorvaneLabel::textspeedCommand},
+    {"textshow", &MorvaneLabel::textshowCommand},
+    {"texton", &MorvaneLabel::textonCommand},
+    {"textoff", &MorvaneLabel::textoffCommand},
+    {"texthide", &MorvaneLabel::texthideCommand},
+    {"textclear", &MorvaneLabel::textclearCommand},
+    {"tateyoko", &MorvaneLabel::tateyokoCommand},
+    {"strsp", &MorvaneLabel::strspCommand},
+    {"setwindow3", &MorvaneLabel::setwindow3Command},
+    {"setwindow2", &MorvaneLabel::setwindow2Command},
+    {"setwindow", &MorvaneLabel::setwindowCommand},
+    {"puttext", &MorvaneLabel::puttextCommand},
+    {"logsp2", &MorvaneLabel::logsp2Command},
+    {"logsp", &MorvaneLabel::logspCommand},
+    {"locate", &MorvaneLabel::locateCommand},
+    {"indent", &MorvaneLabel::indentCommand},
+    {"gettext", &MorvaneLabel::gettextCommand},
+    {"gettaglog", &MorvaneLabel::gettaglogCommand},
+    {"gettag", &MorvaneLabel::gettagCommand},
+    {"getlog", &MorvaneLabel::getlogCommand},
+    {"erasetextwindow", &MorvaneLabel::erasetextwindowCommand},
+    {"checkpage", &MorvaneLabel::checkpageCommand},
+    {"br", &MorvaneLabel::brCommand},
     {"", nullptr},
 };
