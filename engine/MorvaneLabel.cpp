@@ -267,8 +267,8 @@ void MorvaneLabel::resetSub()
 
     deleteNestInfo();
 
-    // Buttons and choices are deleted here once that subsystem joins the
-    // engine.
+    deleteButtonLink();
+    deleteSelectLink();
 
     stopCommand();
     loopbgmstopCommand();
