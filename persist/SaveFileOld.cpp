@@ -4,6 +4,7 @@
 // read and checked first and applied only when its positions fit the
 // script, so a damaged file changes nothing.
 #include "engine/MorvaneLabel.h"
+#include "graphics/ColorFilters.h"
 
 #include <cctype>
 #include <climits>
@@ -43,6 +44,12 @@ struct OldSnapshot {
         std::string tag;
     };
     std::vector<Sprite> sprites;
+    bool monochrome = false;
+    unsigned char monochrome_color[3] = {};
+    int negative_mode = 0;
+    unsigned char background_color[3] = {};
+    std::string background_name;
+    bool plain_background = false;
     bool rmenu_enabled = true;
     bool text_on = true;
 };
@@ -218,20 +225,20 @@ int MorvaneLabel::loadSaveFile1(int version)
         snap.variables.emplace_back(value, takeStr(*this));
     }
 
-    // The monochrome filter and negative mode go with the image loader;
-    // their bytes are passed over.
-    readChar();
-    if (version >= 101) readChar();
-    for (int i = 0; i < 3; i++) readChar();
-    if (version >= 101)
-        for (int i = 0; i < 4; i++) readChar();
-    if (version > 103) readChar();
+    // From 1.01 on the filter's flag and tint are stored twice; the second
+    // copy counts.
+    snap.monochrome = byteAt(*this) == 1;
+    if (version >= 101) snap.monochrome = byteAt(*this) == 1;
+    for (unsigned char& c : snap.monochrome_color) c = static_cast<unsigned char>(byteAt(*this));
+    if (version >= 101) {
+        for (unsigned char& c : snap.monochrome_color) c = static_cast<unsigned char>(byteAt(*this));
+        readChar();
+    }
+    if (version > 103) snap.negative_mode = byteAt(*this);
 
-    // The background (colour, name, plain-colour byte) goes with the image
-    // loader.
-    for (int i = 0; i < 3; i++) readChar();
-    takeStr(*this);
-    readChar();
+    for (unsigned char& c : snap.background_color) c = static_cast<unsigned char>(byteAt(*this));
+    snap.background_name = takeStr(*this);
+    snap.plain_background = byteAt(*this) == 0;
 
     for (std::string& s : snap.standing) s = takeStr(*this);
     for (int i = 0; i < MAX_SPRITE_NUM; i++) {
@@ -287,8 +294,8 @@ int MorvaneLabel::loadSaveFile1(int version)
     window_background.rect.h = toScreenSize(snap.window_rect[3]);
     if (!snap.color_window && !snap.window_image.empty()) {
         window_background.setImageName(snap.window_image.c_str());
-        // parseTaggedString and setupAnimationInfo of the window here with
-        // tagged images.
+        parseTaggedString(&window_background);
+        setupAnimationInfo(&window_background);
     }
     sentence_font.font = nullptr;
 
@@ -308,14 +315,30 @@ int MorvaneLabel::loadSaveFile1(int version)
                              : snap.variables[static_cast<size_t>(i)].second.c_str());
     }
 
+    monochrome_flag = snap.monochrome;
+    for (int i = 0; i < 3; i++) monochrome_color[i] = snap.monochrome_color[i];
+    buildMonochromeTable(monochrome_table, monochrome_color[0], monochrome_color[1], monochrome_color[2]);
+    negative_mode = snap.negative_mode;
+
+    background.remove();
+    setStr(&background_name, snap.background_name.empty() ? nullptr : snap.background_name.c_str());
+    createBackground();
+    if (snap.plain_background)
+        makeColorBackground(background, screen_width, screen_height, snap.background_color[0],
+                            snap.background_color[1], snap.background_color[2]);
+
     for (int k = 0; k < STANDING_NUM; k++) {
-        standing[k].remove();
-        if (!snap.standing[k].empty()) {
-            standing[k].setImageName(snap.standing[k].c_str());
-            // parseTaggedString and setupAnimationInfo here with tagged
-            // images; the figure then stands with its bottom at
-            // underline_value and its centre at screen_width * (k + 1) / 4.
-        }
+        AnimationInfo& figure = standing[k];
+        figure.remove();
+        if (snap.standing[k].empty()) continue;
+        figure.setImageName(snap.standing[k].c_str());
+        parseTaggedString(&figure);
+        setupAnimationInfo(&figure);
+        // Standing on the underline, centred on its quarter of the screen.
+        long long y = static_cast<long long>(underline_value) - figure.rect.h + 1;
+        figure.rect.x = static_cast<Sint16>(screen_width * (k + 1) / 4 - figure.rect.w / 2);
+        figure.rect.y = static_cast<Sint16>(y < -32768 ? -32768 : y > 32767 ? 32767 : y);
+        figure.visible = figure.image != nullptr;
     }
     for (int i = 0; i < MAX_SPRITE_NUM; i++) {
         AnimationInfo& s = sprites[i];
@@ -327,8 +350,8 @@ int MorvaneLabel::loadSaveFile1(int version)
         s.visible = stored.visible && !stored.tag.empty();
         if (!stored.tag.empty()) {
             s.setImageName(stored.tag.c_str());
-            // parseTaggedString and setupAnimationInfo here with tagged
-            // images.
+            parseTaggedString(&s);
+            setupAnimationInfo(&s);
         }
     }
 

@@ -7,6 +7,7 @@
 // as a line with a count of ':' into it; a snapshot whose positions do not
 // fit the script now loaded is refused before anything is changed.
 #include "engine/MorvaneLabel.h"
+#include "graphics/ColorFilters.h"
 
 #include <climits>
 #include <cstdio>
@@ -121,8 +122,7 @@ void MorvaneLabel::saveSaveFile2(bool write)
     writeInt(S(click_cursors[0].rect.y), write);
     writeInt(S(click_cursors[1].rect.y), write);
 
-    // background_name is written here with the image loader.
-    writeStr(nullptr, write);
+    writeStr(background_name, write);
     for (AnimationInfo& s : standing) writeStr(s.tagged_name, write);
     for (AnimationInfo& s : standing) writeInt(S(s.rect.x), write);
     for (AnimationInfo& s : standing) writeInt(S(s.rect.y), write);
@@ -157,9 +157,9 @@ void MorvaneLabel::saveSaveFile2(bool write)
         }
     }
 
-    // monochrome_flag, monochrome_color (2, 1, 0) and negative_mode are
-    // written here with the image loader.
-    for (int i = 0; i < 5; i++) writeInt(0, write);
+    writeInt(flag(monochrome_flag), write);
+    for (int i = 2; i >= 0; i--) writeInt(monochrome_color[i], write);
+    writeInt(negative_mode, write);
 
     // midi_file_name, wave_file_name, current_cd_track, midi_play_loop_flag,
     // wave_play_loop_flag, cd_play_loop_flag, music_play_loop_flag,
@@ -410,6 +410,10 @@ int MorvaneLabel::loadSaveFile2(int version)
         layer.setImageName(text);
         return text != nullptr;
     };
+    auto setUp = [this](AnimationInfo& layer) {
+        parseTaggedString(&layer);
+        setupAnimationInfo(&layer);
+    };
 
     deleteNestInfo();
 
@@ -422,8 +426,7 @@ int MorvaneLabel::loadSaveFile2(int version)
     for (AnimationInfo& c : click_cursors) {
         c.remove();
         if (readTag(c)) {
-            // parseTaggedString and setupAnimationInfo of the cursor here
-            // with tagged images.
+            setUp(c);
             c.visible = c.image != nullptr;
         }
     }
@@ -458,8 +461,7 @@ int MorvaneLabel::loadSaveFile2(int version)
     readStr(&text);
     if (!sentence_font.color_window && text) {
         window_background.setImageName(text);
-        // parseTaggedString and setupAnimationInfo of the window here with
-        // tagged images.
+        setUp(window_background);
     }
 
     click_cursors[0].absolute = readInt() != 1;
@@ -469,14 +471,13 @@ int MorvaneLabel::loadSaveFile2(int version)
     click_cursors[0].rect.y = toScreen(readInt());
     click_cursors[1].rect.y = toScreen(readInt());
 
-    // background.remove(), background_name and createBackground() here with
-    // the image loader.
+    background.remove();
     readStr(&text);
+    setStr(&background_name, text);
+    createBackground();
     for (AnimationInfo& s : standing) {
         s.remove();
-        // parseTaggedString and setupAnimationInfo of a stored figure here
-        // with tagged images.
-        readTag(s);
+        if (readTag(s)) setUp(s);
     }
     for (AnimationInfo& s : standing) s.rect.x = toScreen(readInt());
     for (AnimationInfo& s : standing) s.rect.y = toScreen(readInt());
@@ -486,9 +487,8 @@ int MorvaneLabel::loadSaveFile2(int version)
     for (int i = 0; i < MAX_SPRITE_NUM; i++) {
         AnimationInfo& s = sprites[i];
         s.remove();
-        // parseTaggedString and setupAnimationInfo of a stored sprite here
-        // with tagged images.
         bool stored = readTag(s);
+        if (stored) setUp(s);
         s.rect.x = toScreen(readInt());
         s.rect.y = toScreen(readInt());
         // A sprite without an image stays out of sight whatever was stored.
@@ -509,9 +509,10 @@ int MorvaneLabel::loadSaveFile2(int version)
         info->step = n.step;
     }
 
-    // monochrome_flag, monochrome_color (2, 1, 0) with the table rebuilt and
-    // negative_mode here with the image loader.
-    skipInts(5);
+    monochrome_flag = readFlag();
+    for (int i = 2; i >= 0; i--) monochrome_color[i] = static_cast<Uint8>(readInt());
+    buildMonochromeTable(monochrome_table, monochrome_color[0], monochrome_color[1], monochrome_color[2]);
+    negative_mode = readInt();
 
     // stopCommand(), loopbgmstopCommand(), stopAllDWAVE() and the stored
     // midi_file_name, wave_file_name, current_cd_track, the loop flags,
@@ -582,14 +583,17 @@ int MorvaneLabel::loadSaveFile2(int version)
         char digits[ScriptHandler::INTEGER_TEXT_SIZE];
         ScriptHandler::getStringFromInteger(digits, value, 3, false);
         setStr(&p->source_name, digits);
-        // setupAnimationInfo of the number here with tagged images.
+        setupAnimationInfo(p);
     }
 
     skipInts(3);
     btndef_info.remove();
     if (readTag(btndef_info)) {
-        // parseTaggedString and setupAnimationInfo of the button image here
-        // with tagged images.
+        // Made as the btndef command makes it: buttons are cut from it by
+        // plain copies.
+        parseTaggedString(&btndef_info);
+        btndef_info.transparency_mode = AnimationInfo::TRANSPARENCY_COPY;
+        setupAnimationInfo(&btndef_info);
         if (btndef_info.image) SDL_SetAlpha(btndef_info.image, 0, SDL_ALPHA_OPAQUE);
     }
     if (version >= 202) readArrayVariable();
@@ -614,9 +618,7 @@ int MorvaneLabel::loadSaveFile2(int version)
         for (int i = 0; i < MAX_SPRITE2_NUM; i++) {
             AnimationInfo& s = sprites2[i];
             s.remove();
-            // parseTaggedString and setupAnimationInfo of a stored sprite
-            // here with tagged images.
-            readTag(s);
+            if (readTag(s)) setUp(s);
             s.rect.x = toScreen(readInt());
             s.rect.y = toScreen(readInt());
             s.scale_x = readInt();

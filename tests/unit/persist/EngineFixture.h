@@ -7,6 +7,7 @@
 #include "script/FatalError.h"
 #include "tests/support/GameHarness.h"
 
+#include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,7 +62,15 @@ inline void putInt(std::string& bytes, size_t pos, int v)
 
 class EngineTest : public testing::Test {
 protected:
-    void SetUp() override { previous_ = fatal::setHandler(throwingHandler); }
+    void SetUp() override
+    {
+        previous_ = fatal::setHandler(throwingHandler);
+        // Drawn numbers and text pages are drawn with a real font.
+        ASSERT_EQ(TTF_Init(), 0);
+        engine.setStr(&engine.default_font_path, gametest::TEST_FONT);
+    }
+    // SDL_ttf stays open: the engine closes its fonts only when it goes,
+    // after TearDown.
     void TearDown() override { fatal::setHandler(previous_); }
 
     void load(const std::string& script)

@@ -1,6 +1,8 @@
 // Save slots: round trips through "save%d.dat", the snapshot's byte layout,
 // the headerless copy, old and newer versions, and damaged files.
 #include "EngineFixture.h"
+#include "graphics/ColorFilters.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <sys/stat.h>
 
@@ -229,6 +231,12 @@ TEST_F(SaveFile, SnapshotLayoutAgainstHandMadeBytes)
     engine.click_cursors[1].absolute = false;
     engine.standing[2].setImageName("right.bmp");
     engine.standing[2].rect.y = 50;
+    engine.setStr(&engine.background_name, "#102030");
+    engine.monochrome_flag = true;
+    engine.monochrome_color[0] = 10;
+    engine.monochrome_color[1] = 20;
+    engine.monochrome_color[2] = 30;
+    engine.negative_mode = 2;
     ASSERT_EQ(engine.saveSaveFile(2, nullptr), 0);
     std::string file = slot(2);
 
@@ -275,7 +283,7 @@ TEST_F(SaveFile, SnapshotLayoutAgainstHandMadeBytes)
                            .i32(0)
                            .i32(0)
                            .i32(12)
-                           .str("")
+                           .str("#102030")
                            .str("")
                            .str("")
                            .str("right.bmp")
@@ -325,6 +333,9 @@ TEST_F(SaveFile, SnapshotLayoutAgainstHandMadeBytes)
     EXPECT_EQ(intAt(file, block), 5);
     EXPECT_GT(intAt(file, block + 4), 0);
     EXPECT_LT(intAt(file, block + 20), 0);
+
+    // The colour filters follow the stack, the tint from blue to red.
+    EXPECT_EQ(file.substr(block + 24, 20), Bytes().i32(1).i32(30).i32(20).i32(10).i32(2).get());
 }
 
 TEST_F(SaveFile, CopyInSavIsTheSnapshotWithoutHeaderAndLoads)
@@ -557,4 +568,89 @@ TEST_F(SaveFile, ShortForeignFileIsRefusedAtOnce)
     EXPECT_EQ(result, -1);
     EXPECT_NE(err.find("can't load the save file"), std::string::npos) << err;
     EXPECT_EQ(var(1), 7);
+}
+
+TEST_F(SaveFile, LayersComeBackWithTheirPictures)
+{
+    // Loose pictures are halved on their way to the 320 x 240 screen.
+    game.write("spr.bmp", gametest::bmpBytes(gametest::Image(40, 20, {200, 0, 0})));
+    game.write("fig.bmp", gametest::bmpBytes(gametest::Image(60, 80, {0, 200, 0})));
+    game.write("bg.bmp", gametest::bmpBytes(gametest::Image(640, 480, {0, 0, 200})));
+    engine.sprites[9].setImageName(":c;spr.bmp");
+    engine.sprites[9].rect.x = 30;
+    engine.sprites[9].visible = true;
+    engine.sprites2[1].setImageName(":c;spr.bmp");
+    engine.sprites2[1].visible = true;
+    engine.standing[0].setImageName(":c;fig.bmp");
+    engine.standing[0].rect.x = 11;
+    engine.standing[0].rect.y = 22;
+    engine.click_cursors[0].setImageName(":c;spr.bmp");
+    engine.btndef_info.setImageName("spr.bmp");
+    engine.setStr(&engine.background_name, ":c;bg.bmp");
+    engine.monochrome_flag = true;
+    engine.monochrome_color[0] = 255;
+    engine.monochrome_color[1] = 128;
+    engine.monochrome_color[2] = 0;
+    engine.negative_mode = 1;
+    ASSERT_EQ(engine.saveSaveFile(1, nullptr), 0);
+
+    engine.resetSub();
+    engine.monochrome_flag = false;
+    engine.negative_mode = 0;
+    std::memset(engine.monochrome_table, 0, sizeof(engine.monochrome_table));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(engine.loadSaveFile(1), 0);
+    testing::internal::GetCapturedStdout();
+
+    struct Layer {
+        const char* name;
+        AnimationInfo& anim;
+        int w, h;
+    };
+    const Layer layers[] = {
+        {"sprite", engine.sprites[9], 20, 10},
+        {"second-layer sprite", engine.sprites2[1], 20, 10},
+        {"standing figure", engine.standing[0], 30, 40},
+        {"click cursor", engine.click_cursors[0], 20, 10},
+        {"button image", engine.btndef_info, 20, 10},
+        {"background", engine.background, 320, 240},
+    };
+    for (const Layer& l : layers) {
+        SCOPED_TRACE(l.name);
+        ASSERT_NE(l.anim.image, nullptr);
+        EXPECT_EQ(l.anim.image->w, l.w);
+        EXPECT_EQ(l.anim.image->h, l.h);
+    }
+    EXPECT_TRUE(engine.sprites[9].visible);
+    EXPECT_EQ(engine.sprites[9].rect.x, 30);
+    EXPECT_EQ(engine.standing[0].rect.x, 11);
+    EXPECT_EQ(engine.standing[0].rect.y, 22);
+    EXPECT_TRUE(engine.click_cursors[0].visible);
+    EXPECT_EQ(engine.btndef_info.transparency_mode, AnimationInfo::TRANSPARENCY_COPY);
+    EXPECT_STREQ(engine.background_name, ":c;bg.bmp");
+
+    EXPECT_TRUE(engine.monochrome_flag);
+    EXPECT_EQ(engine.monochrome_color[0], 255);
+    EXPECT_EQ(engine.monochrome_color[1], 128);
+    EXPECT_EQ(engine.monochrome_color[2], 0);
+    EXPECT_EQ(engine.negative_mode, 1);
+    Uint8 expected[256][3];
+    buildMonochromeTable(expected, 255, 128, 0);
+    EXPECT_EQ(std::memcmp(expected, engine.monochrome_table, sizeof(expected)), 0);
+}
+
+TEST_F(SaveFile, MissingBackgroundNameLoadsAsBlack)
+{
+    engine.setStr(&engine.background_name, nullptr);
+    ASSERT_EQ(engine.saveSaveFile(1, nullptr), 0);
+    engine.setStr(&engine.background_name, "white");
+    engine.createBackground();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(engine.loadSaveFile(1), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(engine.background_name, nullptr);
+    ASSERT_NE(engine.background.image, nullptr);
+    EXPECT_EQ(engine.background.image->w, 320);
+    Uint16 pixel = static_cast<Uint16*>(engine.background.image->pixels)[0];
+    EXPECT_EQ(pixel, 0);
 }
