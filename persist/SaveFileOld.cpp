@@ -50,6 +50,9 @@ struct OldSnapshot {
     unsigned char background_color[3] = {};
     std::string background_name;
     bool plain_background = false;
+    int cd_track = -1;
+    bool loop = false;
+    std::string midi_name, music_name;
     bool rmenu_enabled = true;
     bool text_on = true;
 };
@@ -251,11 +254,15 @@ int MorvaneLabel::loadSaveFile1(int version)
         snap.sprites.push_back(s);
     }
 
-    // The sound (CD track, loop setting and a file name) goes with the
-    // sound playback.
-    readChar();
-    readChar();
-    takeStr(*this);
+    // A track of -2 means the name is a MIDI file's; otherwise it is the
+    // music's, and the loop setting is the music's when there is one, else
+    // the CD's.
+    snap.cd_track = static_cast<signed char>(readChar());
+    snap.loop = byteAt(*this) != 1;
+    if (snap.cd_track == -2)
+        snap.midi_name = takeStr(*this);
+    else
+        snap.music_name = takeStr(*this);
 
     snap.rmenu_enabled = byteAt(*this) == 1;
     snap.text_on = byteAt(*this) == 1;
@@ -353,6 +360,34 @@ int MorvaneLabel::loadSaveFile1(int version)
             parseTaggedString(&s);
             setupAnimationInfo(&s);
         }
+    }
+
+    stopCommand();
+    loopbgmstopCommand();
+    stopAllDWAVE();
+    if (snap.cd_track == -2) {
+        setStr(&midi_file_name, snap.midi_name.empty() ? nullptr : snap.midi_name.c_str());
+        midi_play_loop_flag = snap.loop;
+    }
+    else {
+        current_cd_track = snap.cd_track;
+        if (!snap.music_name.empty()) {
+            setStr(&music_file_name, snap.music_name.c_str());
+            music_play_loop_flag = snap.loop;
+        }
+        else {
+            cd_play_loop_flag = snap.loop;
+        }
+    }
+    if (midi_play_loop_flag && midi_file_name) {
+        playSound(midi_file_name, SOUND_MIDI, true, VOICE_CHANNEL);
+    }
+    else if (music_play_loop_flag && music_file_name) {
+        playSound(music_file_name, SOUND_WAVE | SOUND_OGG_STREAMING | SOUND_MP3 | SOUND_MIDI, true,
+                  MIX_BGM_CHANNEL);
+    }
+    else if (current_cd_track >= 0) {
+        playCDAudio();
     }
 
     rmenu_enabled = snap.rmenu_enabled;

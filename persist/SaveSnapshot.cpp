@@ -161,15 +161,16 @@ void MorvaneLabel::saveSaveFile2(bool write)
     for (int i = 2; i >= 0; i--) writeInt(monochrome_color[i], write);
     writeInt(negative_mode, write);
 
-    // midi_file_name, wave_file_name, current_cd_track, midi_play_loop_flag,
-    // wave_play_loop_flag, cd_play_loop_flag, music_play_loop_flag,
-    // music_save_flag and music_file_name are written here with the sound
-    // playback: until then nothing plays and no CD track is current.
-    writeStr(nullptr, write);
-    writeStr(nullptr, write);
-    writeInt(-1, write);
-    for (int i = 0; i < 5; i++) writeInt(0, write);
-    writeStr(nullptr, write);
+    writeStr(midi_file_name, write);
+    writeStr(wave_file_name, write);
+    writeInt(current_cd_track, write);
+    writeInt(flag(midi_play_loop_flag), write);
+    writeInt(flag(wave_play_loop_flag), write);
+    writeInt(flag(cd_play_loop_flag), write);
+    writeInt(flag(music_play_loop_flag), write);
+    writeInt(flag(music_save_flag), write);
+    // Music played once is not brought back by a load.
+    writeStr(music_save_flag ? music_file_name : nullptr, write);
 
     writeInt(erase_text_window_mode > 0 ? 1 : 0, write);
     writeInt(1, write);
@@ -218,9 +219,8 @@ void MorvaneLabel::saveSaveFile2(bool write)
     writeInt(0, write);
     writeChar(erase_text_window_mode == 2 ? 1 : 0, write);
     for (int i = 0; i < 3; i++) writeChar(0, write);
-    // loop_bgm_name[0] and [1] are written here with the sound playback.
-    writeStr(nullptr, write);
-    writeStr(nullptr, write);
+    writeStr(loop_bgm_name[0], write);
+    writeStr(loop_bgm_name[1], write);
 
     writeInt(flag(ruby_flag), write);
     writeInt(ruby_size[0], write);
@@ -514,14 +514,31 @@ int MorvaneLabel::loadSaveFile2(int version)
     buildMonochromeTable(monochrome_table, monochrome_color[0], monochrome_color[1], monochrome_color[2]);
     negative_mode = readInt();
 
-    // stopCommand(), loopbgmstopCommand(), stopAllDWAVE() and the stored
-    // midi_file_name, wave_file_name, current_cd_track, the loop flags,
-    // music_save_flag and music_file_name (and what they start playing)
-    // here with the sound playback.
-    readStr(&text);
-    readStr(&text);
-    skipInts(6);
-    readStr(&text);
+    // What played before the load stops; what played at the save point
+    // starts again.
+    stopCommand();
+    loopbgmstopCommand();
+    stopAllDWAVE();
+    readStr(&midi_file_name);
+    readStr(&wave_file_name);
+    int cd_track = readInt();
+    if (cd_track >= 0) current_cd_track = cd_track;
+    if (readInt() == 1) {
+        current_cd_track = -2;
+        midi_play_loop_flag = true;
+        if (midi_file_name) playSound(midi_file_name, SOUND_MIDI, true, VOICE_CHANNEL);
+    }
+    wave_play_loop_flag = readFlag();
+    if (wave_play_loop_flag && wave_file_name)
+        playSound(wave_file_name, SOUND_WAVE | SOUND_OGG, true, MIX_WAVE_CHANNEL);
+    cd_play_loop_flag = readFlag();
+    if (current_cd_track >= 0) playCDAudio();
+    music_play_loop_flag = readFlag();
+    music_save_flag = readFlag();
+    readStr(&music_file_name);
+    if (music_file_name)
+        playSound(music_file_name, SOUND_WAVE | SOUND_OGG_STREAMING | SOUND_MP3 | SOUND_MIDI, music_play_loop_flag,
+                  MIX_BGM_CHANNEL);
 
     erase_text_window_mode = readInt();
     readInt();
@@ -600,10 +617,14 @@ int MorvaneLabel::loadSaveFile2(int version)
     readInt();
     if (readChar() == 1) erase_text_window_mode = 2;
     for (int i = 0; i < 3; i++) readChar();
-    // loop_bgm_name[0] and [1] and the loop BGM they start here with the
-    // sound playback.
-    readStr(&text);
-    readStr(&text);
+    readStr(&loop_bgm_name[0]);
+    readStr(&loop_bgm_name[1]);
+    if (loop_bgm_name[0]) {
+        // The loop part waits on its channel until the first part has ended.
+        if (loop_bgm_name[1])
+            playSound(loop_bgm_name[1], SOUND_PRELOAD | SOUND_WAVE | SOUND_OGG, false, MIX_LOOPBGM_CHANNEL1);
+        playSound(loop_bgm_name[0], SOUND_WAVE | SOUND_OGG, false, MIX_LOOPBGM_CHANNEL0);
+    }
 
     if (version >= 201) {
         ruby_flag = readFlag();

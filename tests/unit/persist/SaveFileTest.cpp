@@ -654,3 +654,72 @@ TEST_F(SaveFile, MissingBackgroundNameLoadsAsBlack)
     Uint16 pixel = static_cast<Uint16*>(engine.background.image->pixels)[0];
     EXPECT_EQ(pixel, 0);
 }
+
+TEST_F(SaveFile, SoundStateComesBack)
+{
+    struct Case {
+        const char* name;
+        bool music_saved;
+    };
+    const Case cases[] = {{"music kept", true}, {"music played once", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.setStr(&engine.wave_file_name, "wave.wav");
+        engine.wave_play_loop_flag = true;
+        engine.current_cd_track = 4;
+        engine.cd_play_loop_flag = true;
+        engine.setStr(&engine.music_file_name, "bgm.ogg");
+        engine.music_play_loop_flag = true;
+        engine.music_save_flag = c.music_saved;
+        engine.setStr(&engine.loop_bgm_name[0], "intro.wav");
+        engine.setStr(&engine.loop_bgm_name[1], "loop.wav");
+        ASSERT_EQ(engine.saveSaveFile(1, nullptr), 0);
+
+        engine.stopCommand();
+        engine.loopbgmstopCommand();
+        engine.wave_play_loop_flag = engine.cd_play_loop_flag = false;
+        engine.setStr(&engine.loop_bgm_name[1], nullptr);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(engine.loadSaveFile(1), 0);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_STREQ(engine.wave_file_name, "wave.wav");
+        EXPECT_TRUE(engine.wave_play_loop_flag);
+        EXPECT_EQ(engine.current_cd_track, 4);
+        EXPECT_TRUE(engine.cd_play_loop_flag);
+        EXPECT_TRUE(engine.music_play_loop_flag);
+        EXPECT_EQ(engine.music_save_flag, c.music_saved);
+        if (c.music_saved)
+            EXPECT_STREQ(engine.music_file_name, "bgm.ogg");
+        else
+            EXPECT_EQ(engine.music_file_name, nullptr);
+        EXPECT_STREQ(engine.loop_bgm_name[0], "intro.wav");
+        EXPECT_STREQ(engine.loop_bgm_name[1], "loop.wav");
+        EXPECT_EQ(engine.midi_file_name, nullptr);
+        EXPECT_FALSE(engine.midi_play_loop_flag);
+    }
+}
+
+TEST_F(SaveFile, LoopingMidiComesBackInPlaceOfTheCdTrack)
+{
+    engine.setStr(&engine.midi_file_name, "song.mid");
+    engine.midi_play_loop_flag = true;
+    engine.current_cd_track = -2;
+    ASSERT_EQ(engine.saveSaveFile(1, nullptr), 0);
+    // The names and flags follow the colour filters, after the stack.
+    std::string file = slot(1);
+    size_t sound = nestBlock(file) + 24 + 20;
+    const std::string expected =
+        Bytes().str("song.mid").str("").i32(-2).i32(1).i32(0).i32(0).i32(0).i32(0).str("").get();
+    EXPECT_EQ(file.substr(sound, expected.size()), expected);
+
+    engine.stopCommand();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(engine.loadSaveFile(1), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(engine.midi_file_name, "song.mid");
+    EXPECT_TRUE(engine.midi_play_loop_flag);
+    EXPECT_EQ(engine.current_cd_track, -2);
+}
