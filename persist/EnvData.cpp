@@ -20,9 +20,7 @@ int MorvaneLabel::saveEnvData()
         if (write) allocFileIOBuf();
         writeInt(fullscreen_mode ? 1 : 0, write);
         writeInt(env_reserved_flag_1 ? 1 : 0, write);
-        // text_speed_index joins with the text display; until then the
-        // default speed setting stands in its place.
-        writeInt(1, write);
+        writeInt(text_speed_index, write);
         writeInt((skip_flags & SKIP_PAGE) ? 1 : 0, write);
         writeStr(default_font_name, write);
         writeInt(env_reserved_flag_2 ? 1 : 0, write);
@@ -44,7 +42,7 @@ void MorvaneLabel::loadEnvData()
     skip_flags &= ~SKIP_PAGE;
     env_reserved_flag_1 = true;
     env_reserved_string.clear();
-    // text_speed_index := 1 here with the text display.
+    text_speed_index = 1;
     env_reserved_flag_2 = true;
     kidokumode_flag = true;
     setStr(&default_font_name, nullptr);
@@ -58,8 +56,9 @@ void MorvaneLabel::loadEnvData()
     // The command line's --window wins over a stored full-screen mode.
     if (readInt() == 1 && !window_mode) menu_fullCommand();
     if (readInt() == 0) env_reserved_flag_1 = false;
-    // Item 3 becomes text_speed_index here with the text display.
-    readInt();
+    // Taken as it stands; the text display keeps its use within the three
+    // speeds.
+    text_speed_index = readInt();
     if (readInt() == 1) skip_flags |= SKIP_PAGE;
     readStr(&default_font_name);
     if (!default_font_name) setStr(&default_font_name, ENV_DEFAULT_FONT_NAME);

@@ -23,19 +23,21 @@ int MorvaneLabel::loadgameCommand()
     if (loadSaveFile(no) != 0) return RESULT_CONTINUE;
 
     dirty_rect.fill(screen_width, screen_height);
-    // flush(refreshMode(), nullptr, true, false) here with the compositor.
+    flush(refreshMode(), nullptr, true, false);
     save_point_pending = true;
     skip_flags &= ~SKIP_ALL;
     saveon_flag = true;
     auto_mode = false;
-    // deleteButtonLink() and deleteSelectLink() here with the buttons.
+    deleteButtonLink();
+    deleteSelectLink();
     text_on = false;
-    // indent_offset and page_state := 0 here with the text display.
+    indent_offset = 0;
     line_state = 0;
+    page_state = 0;
     break_flag = false;
     key_consumed = false;
     text_offset = 0;
-    // refreshMouseOverButton() here with the buttons.
+    refreshMouseOverButton();
     if (loadgosub_label) gosubReal(loadgosub_label, script_handler.getCurrent());
     readToken();
 

@@ -25,8 +25,10 @@ TEST_F(EnvData, DefaultsWithoutAFile)
 {
     engine.skip_flags = SKIP_PAGE;
     engine.kidokumode_flag = false;
+    engine.text_speed_index = 2;
     engine.voice_volume = engine.se_volume = engine.mp3_volume = 40;
     engine.loadEnvData();
+    EXPECT_EQ(engine.text_speed_index, 1);
     EXPECT_EQ(font(), DEFAULT_FONT);
     EXPECT_EQ(engine.voice_volume, 100);
     EXPECT_EQ(engine.se_volume, 100);
@@ -72,15 +74,19 @@ TEST_F(EnvData, RoundTrip)
     engine.kidokumode_flag = false;
     engine.env_reserved_flag_1 = false;
     engine.env_reserved_string = "kept";
+    engine.text_speed_index = 2;
     ScriptParser::setStr(&engine.default_font_name, "Gothic");
     ASSERT_EQ(engine.saveEnvData(), 0);
+    EXPECT_EQ(persisttest::intAt(game.read("envdata"), 8), 2);
 
     // The voice volume is stored as its distance from full.
     EXPECT_EQ(persisttest::intAt(game.read("envdata"), 4 * 4 + 7 + 4 + 5), 70);
 
     engine.skip_flags = 0;
     engine.voice_volume = engine.se_volume = engine.mp3_volume = 1;
+    engine.text_speed_index = 0;
     engine.loadEnvData();
+    EXPECT_EQ(engine.text_speed_index, 2);
     EXPECT_EQ(engine.skip_flags, SKIP_PAGE);
     EXPECT_EQ(engine.voice_volume, 30);
     EXPECT_EQ(engine.se_volume, 0);
@@ -125,6 +131,7 @@ TEST_F(EnvData, TruncatedFileTurnsTheLaterSettingsOff)
     EXPECT_EQ(font(), DEFAULT_FONT);
     EXPECT_FALSE(engine.env_reserved_flag_2);
     EXPECT_FALSE(engine.kidokumode_flag);
+    EXPECT_EQ(engine.text_speed_index, 0);
     EXPECT_EQ(engine.voice_volume, 100);
     EXPECT_EQ(engine.mp3_volume, 100);
 }

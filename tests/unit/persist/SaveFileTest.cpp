@@ -723,3 +723,46 @@ TEST_F(SaveFile, LoopingMidiComesBackInPlaceOfTheCdTrack)
     EXPECT_TRUE(engine.midi_play_loop_flag);
     EXPECT_EQ(engine.current_cd_track, -2);
 }
+
+namespace {
+
+class LoadGameCommand : public persisttest::EngineTest {};
+
+}  // namespace
+
+TEST_F(LoadGameCommand, LoadingDropsButtonsChoicesAndTheLineState)
+{
+    load("*define\ngame\n*start\nclick\n*load\nloadgame 1\nend\n");
+    engine.executeLabel();
+    ASSERT_EQ(token(), "click");
+    ASSERT_EQ(engine.saveSaveFile(1, nullptr), 0);
+
+    engine.button_list.insert(new MorvaneLabel::ButtonLink());
+    engine.select_list.next = new MorvaneLabel::SelectLink();
+    engine.indent_offset = 3;
+    engine.page_state = 2;
+    engine.line_state = 1;
+    engine.auto_mode = true;
+    engine.saveon_flag = false;
+    engine.dirty_rect.add(SDL_Rect{0, 0, 10, 10});
+    engine.setCurrentLabel("load");
+    engine.readToken();
+    ASSERT_EQ(token(), "loadgame");
+
+    testing::internal::CaptureStdout();
+    int result = engine.loadgameCommand();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, RESULT_CONTINUE | RESULT_NO_READ);
+    EXPECT_EQ(engine.button_list.next, nullptr);
+    EXPECT_EQ(engine.select_list.next, nullptr);
+    EXPECT_EQ(engine.indent_offset, 0);
+    EXPECT_EQ(engine.page_state, 0);
+    EXPECT_EQ(engine.line_state, 0);
+    EXPECT_FALSE(engine.auto_mode);
+    EXPECT_TRUE(engine.saveon_flag);
+    EXPECT_TRUE(engine.save_point_pending);
+    // The whole screen was drawn again.
+    EXPECT_EQ(engine.dirty_rect.total_area, 0);
+    // Back at the saved click.
+    EXPECT_EQ(token(), "click");
+}
