@@ -8,7 +8,9 @@
 // fit the script now loaded is refused before anything is changed.
 #include "engine/MorvaneLabel.h"
 #include "graphics/ColorFilters.h"
+#include "text/TextPage.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -248,11 +250,17 @@ void MorvaneLabel::saveSaveFile2(bool write)
     const int tail[5] = {0, 160, 320, 480, 480};
     for (int v : tail) writeInt(v, write);
 
-    // The pages of the text log (from oldest_page up to current_page, their
-    // texts, then their tags) are written here with the text display; until
-    // then there are none.
-    writeInt(0, write);
-    writeInt(0, write);
+    // The finished pages of the text log, oldest first: their texts, then
+    // their tags. The current page is empty at a save point.
+    int pages = 0;
+    for (TextPage* p = oldest_page; p && p != current_page; p = p->next) pages++;
+    writeInt(pages, write);
+    for (TextPage* p = oldest_page; p && p != current_page; p = p->next) {
+        for (int i = 0; i < p->length; i++) writeChar(p->text[i], write);
+        writeChar(0, write);
+    }
+    writeInt(pages, write);
+    for (TextPage* p = oldest_page; p && p != current_page; p = p->next) writeStr(p->tag, write);
 
     int line = current_label.start_line + current_line;
     writeInt(line, write);
@@ -662,16 +670,35 @@ int MorvaneLabel::loadSaveFile2(int version)
     }
     if (version >= 206) skipInts(5);
 
-    // clearCurrentPage(), oldest_page := current_page and the stored pages
-    // read into the ring (and their tags) here with the text display.
+    // The stored pages go into the ring from the current page on. A ring
+    // keeps one page fewer than it has (the current one), so of more pages
+    // than that the oldest are passed over.
+    clearCurrentPage();
+    oldest_page = current_page;
+    const int ring_pages = text_pages ? text_pages->size() : 0;
     int pages = readInt();
+    const int skipped = pages > ring_pages - 1 ? pages - std::max(ring_pages - 1, 0) : 0;
     for (int i = 0; i < pages && file_io_pos < file_io_data_len; i++) {
-        readStr(&text);
+        const bool kept = i >= skipped && current_page;
+        if (kept) clearCurrentPage();
+        while (file_io_pos < file_io_data_len && file_io_buf[file_io_pos] != '\0') {
+            if (kept) current_page->add(file_io_buf[file_io_pos]);
+            file_io_pos++;
+        }
+        readChar();
         if (version == 203) readChar();
+        if (kept) current_page = current_page->next;
     }
+    clearCurrentPage();
     if (version >= 205) {
         int tags = readInt();
-        for (int i = 0; i < tags && file_io_pos < file_io_data_len; i++) readStr(&text);
+        TextPage* page = oldest_page;
+        for (int i = 0; i < tags && file_io_pos < file_io_data_len; i++) {
+            readStr(&text);
+            if (i < skipped || !page || page == current_page) continue;
+            page->setTag(text, text ? static_cast<int>(std::strlen(text)) : 0);
+            page = page->next;
+        }
     }
     else if (version == 204) {
         skipInts(2);

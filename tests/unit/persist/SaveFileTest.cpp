@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 #include "graphics/ColorFilters.h"
 #include "tests/support/ImageFixtures.h"
+#include "text/TextPage.h"
 
 #include <sys/stat.h>
 
@@ -765,4 +766,59 @@ TEST_F(LoadGameCommand, LoadingDropsButtonsChoicesAndTheLineState)
     EXPECT_EQ(engine.dirty_rect.total_area, 0);
     // Back at the saved click.
     EXPECT_EQ(token(), "click");
+}
+
+namespace {
+
+// Fills the current page and moves on, as a finished page is left behind.
+void finishPage(MorvaneLabel& e, const std::string& text, const char* tag)
+{
+    e.current_page->prepare(200);
+    e.current_page->add(text.data(), static_cast<int>(text.size()));
+    e.current_page->setTag(tag, tag ? static_cast<int>(std::strlen(tag)) : 0);
+    e.current_page = e.current_page->next;
+    e.current_page->prepare(200);
+}
+
+std::string pageText(const TextPage* p) { return std::string(p->text, static_cast<size_t>(p->length)); }
+
+}  // namespace
+
+TEST_F(SaveFile, TextLogPagesAndTagsComeBack)
+{
+    ASSERT_NE(engine.current_page, nullptr);
+    finishPage(engine, "first page\n", "Ann");
+    finishPage(engine, "second", nullptr);
+    ASSERT_EQ(engine.saveSaveFile(1, nullptr), 0);
+    std::string file = slot(1);
+    const std::string log = Bytes().i32(2).str("first page\n").str("second").i32(2).str("Ann").str("").get();
+    EXPECT_NE(file.find(log), std::string::npos);
+
+    struct Case {
+        const char* name;
+        int ring;
+        std::vector<std::string> texts;
+        std::vector<std::string> tags;
+    };
+    const Case cases[] = {
+        {"a ring with room", 20, {"first page\n", "second"}, {"Ann", ""}},
+        // One page of a two-page ring is the current one.
+        {"a ring too small keeps the newest", 2, {"second"}, {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.max_lookback_pages = c.ring;
+        engine.setupTextPages();
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(engine.loadSaveFile(1), 0);
+        testing::internal::GetCapturedStdout();
+        TextPage* p = engine.oldest_page;
+        for (size_t i = 0; i < c.texts.size(); i++, p = p->next) {
+            ASSERT_NE(p, engine.current_page);
+            EXPECT_EQ(pageText(p), c.texts[i]);
+            EXPECT_EQ(p->tag ? std::string(p->tag) : std::string(), c.tags[i]);
+        }
+        EXPECT_EQ(p, engine.current_page);
+        EXPECT_EQ(engine.current_page->length, 0);
+    }
 }
