@@ -17,6 +17,8 @@ Uint8 toByte(int v) { return (Uint8)std::max(0, std::min(255, v)); }
 
 SDL_Rect screenRect(int w, int h) { return SDL_Rect{0, 0, (Uint16)w, (Uint16)h}; }
 
+Sint16 toPos(long long v) { return (Sint16)std::max(-32768LL, std::min(32767LL, v)); }
+
 int clampInt(long long v) { return (int)std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)); }
 
 // A screenshot larger than this is refused: the script names the size, and a
@@ -153,8 +155,8 @@ int MorvaneLabel::bltCommand()
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return RESULT_CONTINUE;
 
     if (dw == sw && dw > 0 && dh == sh && dh > 0) {
-        SDL_Rect src_rect = {(Sint16)sx, (Sint16)sy, (Uint16)sw, (Uint16)sh};
-        SDL_Rect dst_rect = {(Sint16)dx, (Sint16)dy, 0, 0};
+        SDL_Rect src_rect = {toPos(sx), toPos(sy), (Uint16)std::min(sw, 65535), (Uint16)std::min(sh, 65535)};
+        SDL_Rect dst_rect = {toPos(dx), toPos(dy), 0, 0};
         // The blit leaves in dst_rect what it really covered on the screen.
         if (SDL_BlitSurface(src, &src_rect, display_surface, &dst_rect) == 0 && dst_rect.w && dst_rect.h)
             SDL_UpdateRect(display_surface, dst_rect.x, dst_rect.y, dst_rect.w, dst_rect.h);
@@ -229,8 +231,8 @@ int MorvaneLabel::drawbg2Command()
     int rotation = h.readInt();
 
     AnimationInfo copy(background);  // shares the picture, frees nothing
-    copy.rect.x = (Sint16)x;
-    copy.rect.y = (Sint16)y;
+    copy.rect.x = toPos(x);
+    copy.rect.y = toPos(y);
     copy.scale_x = scale_x;
     copy.scale_y = scale_y;
     copy.rotation = rotation;
@@ -278,8 +280,8 @@ int MorvaneLabel::drawsp2Command()
     }
     AnimationInfo copy(sprites[no]);
     copy.setCell(cell);
-    copy.rect.x = (Sint16)x;
-    copy.rect.y = (Sint16)y;
+    copy.rect.x = toPos(x);
+    copy.rect.y = toPos(y);
     copy.scale_x = scale_x;
     copy.scale_y = scale_y;
     copy.rotation = rotation;
@@ -310,8 +312,8 @@ int MorvaneLabel::drawsp3Command()
     // position, scale and corners stay as they are.
     AnimationInfo copy(sprites[no]);
     copy.setCell(cell);
-    copy.rect.x = (Sint16)x;
-    copy.rect.y = (Sint16)y;
+    copy.rect.x = toPos(x);
+    copy.rect.y = toPos(y);
     copy.matrix[0][0] = m[0];
     copy.matrix[0][1] = m[1];
     copy.matrix[1][0] = m[2];

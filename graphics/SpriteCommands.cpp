@@ -43,6 +43,10 @@ int standingIndex(const char* word)
     }
 }
 
+// Positions far off the screen stay far off, rather than wrapping round
+// into view.
+Sint16 toPos(long long v) { return (Sint16)std::max(-32768LL, std::min(32767LL, v)); }
+
 int addClamped(int a, long long b) { return (int)std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, a + b)); }
 
 }  // namespace
@@ -81,8 +85,8 @@ int MorvaneLabel::lspCommand()
     if (sp.visible) dirty_rect.add(sp.rect);
     sp.visible = visible;
     sp.setImageName(name.c_str());
-    sp.rect.x = (Sint16)x;
-    sp.rect.y = (Sint16)y;
+    sp.rect.x = toPos(x);
+    sp.rect.y = toPos(y);
     sp.alpha = alpha;
     parseTaggedString(&sp);
     setupAnimationInfo(&sp);
@@ -112,8 +116,8 @@ int MorvaneLabel::lsp2Command()
     if (sp.visible) dirty_rect.add(sp.bounds);
     sp.visible = visible;
     sp.setImageName(name.c_str());
-    sp.rect.x = (Sint16)x;
-    sp.rect.y = (Sint16)y;
+    sp.rect.x = toPos(x);
+    sp.rect.y = toPos(y);
     sp.scale_x = scale_x;
     sp.scale_y = scale_y;
     sp.rotation = rotation;
@@ -141,8 +145,8 @@ int MorvaneLabel::mspCommand()
 
     AnimationInfo& sp = sprites[no];
     dirty_rect.add(sp.rect);
-    sp.rect.x = (Sint16)(absolute ? x : addClamped(sp.rect.x, x));
-    sp.rect.y = (Sint16)(absolute ? y : addClamped(sp.rect.y, y));
+    sp.rect.x = toPos(absolute ? x : addClamped(sp.rect.x, x));
+    sp.rect.y = toPos(absolute ? y : addClamped(sp.rect.y, y));
     dirty_rect.add(sp.rect);
     if (has_alpha) sp.alpha = absolute ? alpha : addClamped(sp.alpha, alpha);
     sp.alpha = clampAlpha(sp.alpha);
@@ -169,15 +173,15 @@ int MorvaneLabel::msp2Command()
     AnimationInfo& sp = sprites2[no];
     dirty_rect.add(sp.bounds);
     if (absolute) {
-        sp.rect.x = (Sint16)x;
-        sp.rect.y = (Sint16)y;
+        sp.rect.x = toPos(x);
+        sp.rect.y = toPos(y);
         sp.scale_x = scale_x;
         sp.scale_y = scale_y;
         sp.rotation = rotation;
     }
     else {
-        sp.rect.x = (Sint16)addClamped(sp.rect.x, x);
-        sp.rect.y = (Sint16)addClamped(sp.rect.y, y);
+        sp.rect.x = toPos(addClamped(sp.rect.x, x));
+        sp.rect.y = toPos(addClamped(sp.rect.y, y));
         sp.scale_x = addClamped(sp.scale_x, scale_x);
         sp.scale_y = addClamped(sp.scale_y, scale_y);
         sp.rotation = addClamped(sp.rotation, rotation);
@@ -194,8 +198,8 @@ void MorvaneLabel::clearSprite(int no, bool move_away)
     AnimationInfo& sp = sprites[no];
     if (sp.visible) dirty_rect.add(sp.rect);
     if (move_away && sp.tagged_name) {
-        sp.rect.x = (Sint16)scaleToDisplay(-1000);
-        sp.rect.y = (Sint16)scaleToDisplay(-1000);
+        sp.rect.x = toPos(scaleToDisplay(-1000));
+        sp.rect.y = toPos(scaleToDisplay(-1000));
     }
     // Sprite buttons point at the sprite; they go with it.
     for (ButtonLink* prev = &button_list; prev->next;) {
@@ -244,8 +248,8 @@ int MorvaneLabel::csp2Command()
         AnimationInfo& sp = sprites2[i];
         if (sp.visible) dirty_rect.add(sp.bounds);
         if (no == -1 && sp.tagged_name) {
-            sp.rect.x = (Sint16)scaleToDisplay(-1000);
-            sp.rect.y = (Sint16)scaleToDisplay(-1000);
+            sp.rect.x = toPos(scaleToDisplay(-1000));
+            sp.rect.y = toPos(scaleToDisplay(-1000));
         }
         sp.remove();
     }
@@ -402,8 +406,8 @@ int MorvaneLabel::ldCommand()
         parseTaggedString(&ch);
         setupAnimationInfo(&ch);
         if (ch.image) {
-            ch.rect.x = (Sint16)(screen_width * (no + 1) / 4 - ch.rect.w / 2);
-            ch.rect.y = (Sint16)std::max(-32768, std::min(32767, underline_value - ch.rect.h + 1));
+            ch.rect.x = toPos(screen_width * (no + 1) / 4 - ch.rect.w / 2);
+            ch.rect.y = toPos((long long)underline_value - ch.rect.h + 1);
             ch.visible = true;
             dirty_rect.add(ch.rect);
         }
@@ -507,8 +511,8 @@ int MorvaneLabel::barCommand()
     bar->transparency_mode = AnimationInfo::TRANSPARENCY_COPY;
     bar->cell_index = 0;
     bar->bar_value = value;
-    bar->rect.x = (Sint16)x;
-    bar->rect.y = (Sint16)y;
+    bar->rect.x = toPos(x);
+    bar->rect.y = toPos(y);
     bar->rect.w = 0;
     bar->bar_max_width = width;
     bar->rect.h = (Uint16)std::max(0, std::min(65535, height));
@@ -569,8 +573,8 @@ int MorvaneLabel::prnumCommand()
     readColor(&rgb, colour.c_str());
     std::memcpy(n->cell_colors, rgb, 3);
     n->bar_value = value;
-    n->rect.x = (Sint16)x;
-    n->rect.y = (Sint16)y;
+    n->rect.x = toPos(x);
+    n->rect.y = toPos(y);
     n->glyph_size[0] = width;
     n->glyph_size[1] = height;
     char digits[ScriptHandler::INTEGER_TEXT_SIZE];

@@ -256,6 +256,9 @@ TEST(SpriteGame, ScreenshotErrorsAreReportedAndNothingIsWritten)
                "savescreenshot \"nodir/deeper/x.bmp\"\n"
                "getscreenshot -5,100000\n"
                "lsp 1000,\"x.bmp\",0,0\nmsp -1,1,1\ncell 5000,1\nvsp 1000,1\n"
+               "bar 3,100,0,0,100000,100000,1,\"#ffffff\"\nbar 4,-5,0,0,100,10,10,\"#ffffff\"\n"
+               "prnum 100,1,0,0,10,10,\"#ffffff\"\nlsp 2,\"x.bmp\",100000,-100000\nmsp 2,2000000000,2000000000\n"
+               "blt 0,0,100000,-100000,0,0,5,5\nprint 1\n"
                "end\n");
     RunResult r = runGame(dir);
     ASSERT_EQ(r.status, 0) << r.describe();
@@ -338,4 +341,66 @@ TEST(SpriteGame, EveryEffectKindEndsOnTheNewPicture)
     for (int i = 0; i < 18; i++) expected.fillRect(i % 6 * 50, i / 6 * 50, 40, 30, over(BLUE, RED));
     expectPicture(expected, shot, "after every effect");
     EXPECT_TRUE(gametest::contains(r.out, "effect No. 50 is not implemented. Crossfade is substituted for that.\n"));
+}
+
+TEST(SpriteGame, BltCopiesOrStretchesTheButtonPicture)
+{
+    GameDir dir;
+    Image src = solid(40, 30, GREEN);
+    src.fillRect(20, 0, 20, 30, YELLOW);
+    dir.write("src.bmp", gametest::bmpBytes(src));
+    Image shot = screenshot(dir, game("bg black,1\nbtndef \"src.bmp\"\n"
+                                      "blt 10,10,40,30,0,0,40,30\n"
+                                      "blt 100,100,80,60,0,0,40,30\n"));
+    Image expected(320, 240, BLACK);
+    expected.fillRect(10, 10, 20, 30, GREEN);  // straight onto the display
+    expected.fillRect(30, 10, 20, 30, YELLOW);
+    expected.fillRect(100, 100, 40, 60, GREEN);  // twice the size
+    expected.fillRect(140, 100, 40, 60, YELLOW);
+    expectPicture(expected, shot, "blt");
+}
+
+TEST(SpriteGame, MovedAlphaIsHeldToTheRange)
+{
+    GameDir dir;
+    dir.write("red.bmp", gametest::bmpBytes(solid(40, 30, RED)));
+    Image shot = screenshot(dir, game("bg black,1\n"
+                                      "lsp 0,\":c;red.bmp\",0,0,128\nmsp 0,10,5,200\n"
+                                      "lsp 1,\":c;red.bmp\",100,0,100\namsp 1,200,100\n"
+                                      "lsp 2,\":c;red.bmp\",100,150\namsp 2,100,150,-50\n"
+                                      "print 1\n"));
+    Image expected(320, 240, BLACK);
+    expected.fillRect(10, 5, 40, 30, over(BLACK, RED));                          // 328 held to 256
+    expected.fillRect(200, 100, 40, 30, blend(BLACK, RED, (100 * 255) >> 11));  // alpha kept
+    expectPicture(expected, shot, "moved sprites");                             // -50 held to 0
+}
+
+TEST(SpriteGame, SpriteQueriesAnswerInScriptUnits)
+{
+    struct Case {
+        const char* what;
+        const char* header;
+        int w, h;
+    };
+    // A loose picture is shrunk to the display; the answer is scaled back.
+    const Case cases[] = {
+        {"320x240 script", ";mode320\n", 20, 30},
+        {"640x480 script", "", 20, 30},
+    };
+    for (const Case& c : cases) {
+        GameDir dir;
+        dir.write("red.bmp", gametest::bmpBytes(solid(40, 30, RED)));
+        dir.script(std::string(c.header) +
+                   "*define\ngame\n*start\n"
+                   "lsph 0,\":c/2,100,0;red.bmp\",0,0\ngetspmode %1,0\nvsp 0,1\ngetspmode %2,0\n"
+                   "getspsize 0,%3,%4,%5\ngetspmode %6,5000\nend\n");
+        RunResult r = runGame(dir);
+        ASSERT_EQ(r.status, 0) << c.what << r.describe();
+        EXPECT_EQ(r.number(1), 0) << c.what;
+        EXPECT_EQ(r.number(2), 1) << c.what;
+        EXPECT_EQ(r.number(3), c.w) << c.what;
+        EXPECT_EQ(r.number(4), c.h) << c.what;
+        EXPECT_EQ(r.number(5), 2) << c.what;
+        EXPECT_EQ(r.number(6), 0) << c.what;
+    }
 }
