@@ -393,8 +393,11 @@ int MorvaneLabel::loadSaveFile1(int version)
     rmenu_enabled = snap.rmenu_enabled;
     text_on = snap.text_on;
 
-    // restoreTextBuffer(), the lookback start page and sentence_char_count
-    // here with the text display.
+    // The pages of the old text grid are not put into the ring; the window
+    // is drawn from the current page as it stands.
+    restoreTextBuffer();
+    lookback_end_page = current_page;
+    sentence_char_count = 0;
     shelter_display_mode = DISPLAY_TEXT;
     display_mode = DISPLAY_TEXT;
     int mode = snap.wait_byte;
