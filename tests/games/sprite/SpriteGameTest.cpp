@@ -404,3 +404,31 @@ TEST(SpriteGame, SpriteQueriesAnswerInScriptUnits)
         EXPECT_EQ(r.number(6), 0) << c.what;
     }
 }
+
+TEST(SpriteGame, TransformedDrawingIntoTheScene)
+{
+    struct Case {
+        const char* what;
+        const char* command;
+        bool drawn;
+    };
+    // Centred on (100, 100): a 40x30 picture covers 80-119 and 85-114.
+    const Case cases[] = {
+        {"drawsp2 at its own size", "drawsp2 0,0,256,100,100,100,100,0\n", true},
+        {"drawsp3 through the unit matrix", "drawsp3 0,0,256,100,100,1000,0,0,1000\n", true},
+        {"drawsp3 through a flat matrix draws nothing", "drawsp3 0,0,256,100,100,0,0,0,0\n", false},
+    };
+    for (const Case& c : cases) {
+        GameDir dir;
+        dir.write("red.bmp", gametest::bmpBytes(solid(40, 30, RED)));
+        Image shot = screenshot(dir, game(std::string("lsph 0,\":c;red.bmp\",0,0\ndrawfill 0,0,255\n") + c.command +
+                                          "draw\n"));
+        Image expected(320, 240, BLUE);
+        if (c.drawn) expected.fillRect(80, 85, 40, 30, over(BLUE, RED));
+        expectPicture(expected, shot, c.what);
+    }
+
+    GameDir dir;
+    Image shot = screenshot(dir, game("bg \"#ff0000\",1\ndrawfill 0,0,255\ndrawbg2 160,120,100,100,0\ndraw\n"));
+    expectPicture(solid(320, 240, over(BLUE, RED)), shot, "drawbg2 at its own size");
+}
