@@ -4,6 +4,8 @@
 #include "engine/MorvaneLabel.h"
 #include "script/FatalError.h"
 
+#include <SDL/SDL_ttf.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +49,9 @@ MorvaneLabel& engine()
         writeFile("0.txt", SCRIPT, sizeof(SCRIPT) - 1);
         MorvaneLabel* made = new MorvaneLabel();
         made->setArchivePath(workDirectory().c_str());
+        // Saved text sprites are drawn again on loading, as in a running game.
+        if (TTF_Init() != 0) std::abort();
+        MorvaneLabel::setStr(&made->default_font_path, "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
         if (made->open() != 0) std::abort();
         made->defineresetCommand();
         made->readToken();
