@@ -5,6 +5,7 @@
 #include "engine/MorvaneLabel.h"
 
 #include "archive/BaseReader.h"
+#include "text/TextPage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -139,12 +140,7 @@ int MorvaneLabel::setcursorCommand()
     std::string image = h.readStr();
     int x = h.readInt() * screen_scale_num / screen_scale_den;
     int y = h.readInt() * screen_scale_num / screen_scale_den;
-    // loadCursor (the click cursors of the text display) takes the image
-    // here: loadCursor(no, image.c_str(), x, y, abs_flag).
-    (void)no;
-    (void)x;
-    (void)y;
-    (void)abs_flag;
+    loadCursor(no, image.c_str(), x, y, abs_flag);
     return RESULT_CONTINUE;
 }
 
@@ -191,9 +187,7 @@ int MorvaneLabel::ispageCommand()
 {
     ScriptHandler& h = script_handler;
     h.readInt();
-    // 1 when the text subroutine was called at a new-page point
-    // (textgosub_wait_kind 2) once the text display keeps that kind.
-    h.setInt(&h.current_variable, 0);
+    h.setInt(&h.current_variable, textgosub_wait_kind == 2 ? 1 : 0);
     return RESULT_CONTINUE;
 }
 
@@ -272,11 +266,16 @@ int MorvaneLabel::tablegotoCommand()
 
 int MorvaneLabel::texecCommand()
 {
-    // After a text subroutine has handled a click point: at a new-page point
-    // newPage(true); at a click wait at a line end (textgosub_wait_kind 5)
-    // with text on the line and no joined line, indent_offset and line_state
-    // := 0, a line feed on the current page and sentence_font.newLine().
-    // Both wait on the text display's textgosub_wait_kind and page ring.
+    // Finishes the click point a text subroutine has handled.
+    if (textgosub_wait_kind == 2) {
+        newPage(true);
+    }
+    else if (textgosub_wait_kind == 5 && !sentence_font.isLineEmpty() && !line_joined) {
+        indent_offset = 0;
+        line_state = 0;
+        if (current_page) current_page->add('\n');
+        sentence_font.newLine();
+    }
     return RESULT_CONTINUE;
 }
 

@@ -33,6 +33,8 @@ const char* const TEXT_SLOT_DATE = "%s%s\x81\x40%s\x8c\x8e%s\x93\xfa%s\x8e\x9e%s
 const char* const TEXT_SLOT_EMPTY =
     "%s%s\x81\x40\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c";
 
+const int MENU_SOUND_CHANNEL = 50;
+
 // The questions are built in a buffer of this size; longer names are cut.
 const size_t QUESTION_BUFFER_SIZE = 64;
 
@@ -45,25 +47,50 @@ enum {
     MENU_SOUND_NO = 6,
 };
 
+// Frees a chain of buttons or choices; the list heads are the caller's.
+void freeButtons(MorvaneLabel::ButtonLink* b)
+{
+    while (b) {
+        MorvaneLabel::ButtonLink* next = b->next;
+        delete b;
+        b = next;
+    }
+}
+
+void freeChoices(MorvaneLabel::SelectLink* l)
+{
+    while (l) {
+        MorvaneLabel::SelectLink* next = l->next;
+        delete l;
+        l = next;
+    }
+}
+
 }  // namespace
 
 void MorvaneLabel::playMenuSound(int no)
 {
     if (no < 0 || no >= 7 || !menuselectvoice_file_name[no]) return;
-    // Sound playback plays it here: playSound(menuselectvoice_file_name[no],
-    // SOUND_WAVE | SOUND_OGG, false, 50).
+    playSound(menuselectvoice_file_name[no], SOUND_WAVE | SOUND_OGG, false, MENU_SOUND_CHANNEL);
 }
 
 void MorvaneLabel::enterSystemCall()
 {
-    // The script's choices (select_list) and buttons (button_list) are set
-    // aside here, with the last hover position, once the button lists exist.
+    shelter_select_link = select_list.next;
+    select_list.next = nullptr;
+    shelter_button_link = button_list.next;
+    button_list.next = nullptr;
+    hover_link = &button_list;
+    // The screens delete their own buttons as they go, which would also drop
+    // the script's exbtn_d string; it waits here with the script's buttons.
+    shelter_exbtn_ctl = default_exbtn.exbtn_ctl;
+    default_exbtn.exbtn_ctl = nullptr;
     shelter_show_click_cursor = show_click_cursor;
     show_click_cursor = false;
     shelter_wait_mode = wait_mode;
     shelter_display_mode = display_mode;
-    shelter_mouse_x = mouse_x;
-    shelter_mouse_y = mouse_y;
+    shelter_mouse_x = last_hover_x;
+    shelter_mouse_y = last_hover_y;
     in_system_call = true;
     display_mode = DISPLAY_TEXT;
     wait_mode = 0;
@@ -73,31 +100,56 @@ void MorvaneLabel::enterSystemCall()
 void MorvaneLabel::leaveSystemCall(bool restore)
 {
     display_mode = shelter_display_mode;
-    // current_font := &sentence_font here once the text display keeps one.
+    current_font = &sentence_font;
     pending_system_call = 0;
     in_system_call = false;
     key_consumed = false;
     yesno_caller = 0;
 
     if (restore) {
-        // The page being read is drawn again here: current_page :=
-        // lookback_end_page, restoreTextBuffer(); and the set-aside buttons
-        // and choices come back.
+        if (lookback_end_page) current_page = lookback_end_page;
+        restoreTextBuffer();
+        // Whatever a screen left behind goes before the script's buttons
+        // come back.
+        freeButtons(button_list.next);
+        freeChoices(select_list.next);
+        button_list.next = shelter_button_link;
+        hover_link = &button_list;
+        shelter_button_link = nullptr;
+        select_list.next = shelter_select_link;
+        shelter_select_link = nullptr;
+        setStr(&default_exbtn.exbtn_ctl, nullptr);
+        default_exbtn.exbtn_ctl = shelter_exbtn_ctl;
+        shelter_exbtn_ctl = nullptr;
         show_click_cursor = shelter_show_click_cursor;
         wait_mode = shelter_wait_mode;
         if (wait_mode & WAIT_BUTTON)
             SDL_WarpMouse(static_cast<Uint16>(shelter_mouse_x), static_cast<Uint16>(shelter_mouse_y));
     }
+    else {
+        // After a reset or a load the set-aside buttons and choices belong
+        // to a script state that is gone.
+        deleteShelteredLinks();
+    }
 
     dirty_rect.fill(screen_width, screen_height);
-    // flush(refreshMode(), nullptr, true, false) and refreshMouseOverButton()
-    // redraw the screen and the hover state here.
+    flush(refreshMode(), nullptr, true, false);
+    refreshMouseOverButton();
     advancePhase();
+}
+
+void MorvaneLabel::deleteShelteredLinks()
+{
+    freeButtons(shelter_button_link);
+    shelter_button_link = nullptr;
+    freeChoices(shelter_select_link);
+    shelter_select_link = nullptr;
+    setStr(&shelter_exbtn_ctl, nullptr);
 }
 
 void MorvaneLabel::setupSystemScreen(int w, int h)
 {
-    // current_font := &menu_font here once the text display keeps one.
+    current_font = &menu_font;
     text_layer.fill(0, 0, 0, 0);
     menu_font.grid[0] = w;
     menu_font.grid[1] = h;
@@ -192,7 +244,7 @@ void MorvaneLabel::executeSystemMenu()
     if (wait_mode & WAIT_BUTTON) {
         if (button_result == 0) return;
         wait_mode = 0;
-        // deleteButtonLink() here with the button list.
+        deleteButtonLink();
         if (button_result == -1) {
             playMenuSound(MENU_SOUND_CANCEL);
             leaveSystemCall(true);
@@ -214,15 +266,16 @@ void MorvaneLabel::executeSystemMenu()
     pending_system_call = SYSTEM_MENU;
     yesno_caller = SYSTEM_MENU;
     text_layer.fill(0, 0, 0, 0);
-    // flush(refreshMode(), nullptr, true, false) here.
+    flush(refreshMode(), nullptr, true, false);
     setupSystemScreen(rmenu_width, rmenu_count);
     menu_font.cursor[0] = menu_font.cursor[1] = 0;
-    // One text button per entry, numbered from 1, here with the buttons:
-    // getSelectableSentence(link->label, &menu_font, false) and a flush
-    // after each.
+    int counter = 1;
+    for (RMenuLink* link = rmenu_list.next; link; link = link->next, counter++) {
+        addSystemButton(link->label, counter, false);
+    }
     flushEvent();
     wait_mode = WAIT_BUTTON;
-    // refreshMouseOverButton() here.
+    refreshMouseOverButton();
 }
 
 void MorvaneLabel::executeSystemYesNo()
@@ -230,7 +283,7 @@ void MorvaneLabel::executeSystemYesNo()
     if (wait_mode & WAIT_BUTTON) {
         if (button_result == 0) return;
         wait_mode = 0;
-        // deleteButtonLink() here with the button list.
+        deleteButtonLink();
         if (button_result == 1) {
             playMenuSound(MENU_SOUND_YES);
             switch (yesno_caller) {
@@ -245,8 +298,7 @@ void MorvaneLabel::executeSystemYesNo()
                 leaveSystemCall(true);
                 break;
             case SYSTEM_LOAD:
-                // current_font := &sentence_font here once the text display
-                // keeps one.
+                current_font = &sentence_font;
                 if (loadSaveFile(yesno_slot) != 0) {
                     // Back to the load screen; the loader said why.
                     pending_system_call = SYSTEM_LOAD;
@@ -255,8 +307,9 @@ void MorvaneLabel::executeSystemYesNo()
                 }
                 leaveSystemCall(false);
                 text_on = false;
-                // indent_offset and page_state := 0 here with the text display.
+                indent_offset = 0;
                 line_state = 0;
+                page_state = 0;
                 save_point_pending = true;
                 break_flag = false;
                 saveon_flag = true;
@@ -305,13 +358,15 @@ void MorvaneLabel::executeSystemYesNo()
     int length = static_cast<int>(std::strlen(question));
     setupSystemScreen(length / 2, 3);
     menu_font.cursor[0] = menu_font.cursor[1] = 0;
-    // drawString(question, white, &menu_font, true, scene_surface, nullptr,
-    // &text_layer) and flush here; then TEXT_YES as button 1 at cell
-    // (length / 5 - 2, 2) and TEXT_NO as button 2 at (length / 2 - length / 5, 2).
-    (void)TEXT_YES;
-    (void)TEXT_NO;
+    unsigned char white[3] = {255, 255, 255};
+    drawString(question, white, &menu_font, true, scene_surface, nullptr, &text_layer);
+    flush(refreshMode(), nullptr, true, false);
+    menu_font.setXY(length / 5 - 2, 2);
+    addSystemButton(TEXT_YES, 1, false);
+    menu_font.setXY(length / 2 - length / 5, 2);
+    addSystemButton(TEXT_NO, 2, false);
     wait_mode = WAIT_BUTTON;
-    // refreshMouseOverButton() here.
+    refreshMouseOverButton();
 }
 
 void MorvaneLabel::executeSystemSave()
@@ -319,7 +374,7 @@ void MorvaneLabel::executeSystemSave()
     if (wait_mode & WAIT_BUTTON) {
         if (button_result == 0) return;
         wait_mode = 0;
-        // deleteButtonLink() here with the button list.
+        deleteButtonLink();
         if (button_result < 0) {
             leaveSystemCall(true);
             return;
@@ -343,11 +398,11 @@ void MorvaneLabel::showSaveLoadScreen(const char* title)
     setupSystemScreen(w, num_save_file + 2);
     int title_length = title ? static_cast<int>(std::strlen(title)) : 0;
     menu_font.setXY((w - title_length / 2) / 2, 0);
-    // The title is drawn here in white into text_layer (drawString) with the
-    // text display.
+    unsigned char white[3] = {255, 255, 255};
+    drawString(title ? title : "", white, &menu_font, true, scene_surface, nullptr, &text_layer);
     menu_font.newLine();
     menu_font.newLine();
-    // flush(refreshMode(), nullptr, true, false) here with the compositor.
+    flush(refreshMode(), nullptr, true, false);
 
     for (int i = 1; i <= num_save_file; i++) {
         SaveFileInfo info;
@@ -361,14 +416,10 @@ void MorvaneLabel::showSaveLoadScreen(const char* title)
                           info.hour_text, info.minute_text);
         else
             std::snprintf(entry, sizeof(entry), TEXT_SLOT_EMPTY, item, info.no_text);
-        // The entry becomes text button i here with the buttons:
-        // getSelectableSentence(entry, &menu_font, !info.exists), numbered i,
-        // followed by flush(refreshMode(), nullptr, true, false); until then
-        // the line is passed over.
-        menu_font.newLine();
+        addSystemButton(entry, i, !info.exists);
     }
     wait_mode = WAIT_BUTTON;
-    // refreshMouseOverButton() here with the buttons.
+    refreshMouseOverButton();
 }
 
 void MorvaneLabel::executeSystemLoad()
@@ -377,7 +428,7 @@ void MorvaneLabel::executeSystemLoad()
         if (button_result == 0) return;
         wait_mode = 0;
         if (button_result < 0) {
-            // deleteButtonLink() here with the button list.
+            deleteButtonLink();
             leaveSystemCall(true);
             return;
         }
@@ -385,10 +436,10 @@ void MorvaneLabel::executeSystemLoad()
         searchSaveFile(info, button_result);
         if (!info.exists) {
             wait_mode = WAIT_BUTTON;
-            // refreshMouseOverButton() here with the buttons.
+            refreshMouseOverButton();
             return;
         }
-        // deleteButtonLink() here with the button list.
+        deleteButtonLink();
         yesno_slot = button_result;
         yesno_caller = SYSTEM_LOAD;
         pending_system_call = SYSTEM_YESNO;
@@ -404,16 +455,36 @@ void MorvaneLabel::executeWindowErase()
 {
     if (wait_mode & WAIT_BUTTON) {
         wait_mode = 0;
-        if (windowchip_sprite >= 0 && windowchip_sprite < MAX_SPRITE_NUM) sprites[windowchip_sprite].visible = true;
+        if (windowchip_sprite >= 0 && windowchip_sprite < MAX_SPRITE_NUM)
+            refreshSprite(windowchip_sprite, true, -1, nullptr, nullptr);
         leaveSystemCall(true);
         return;
     }
     display_mode = 0;
-    if (windowchip_sprite >= 0 && windowchip_sprite < MAX_SPRITE_NUM) sprites[windowchip_sprite].visible = false;
-    // flush(mode_saya_flag ? DRAW_NO_LOW_SPRITES : DRAW_SCENE, nullptr, true,
-    // false) here with the compositor.
+    if (windowchip_sprite >= 0 && windowchip_sprite < MAX_SPRITE_NUM)
+        refreshSprite(windowchip_sprite, false, -1, nullptr, nullptr);
+    flush(mode_saya_flag ? DRAW_NO_LOW_SPRITES : DRAW_SCENE, nullptr, true, false);
     pending_system_call = SYSTEM_WINDOWERASE;
     wait_mode = WAIT_BUTTON;
+}
+
+void MorvaneLabel::addSystemButton(const char* text, int no, bool nofile)
+{
+    // The button keeps no pointer to the text; a copy gives the
+    // non-constant buffer the button maker takes.
+    std::string copy = text ? text : "";
+    ButtonLink* button = getSelectableSentence(&copy[0], &menu_font, nofile);
+    if (button) {
+        button->no = no;
+        button_list.insert(button);
+    }
+    flush(refreshMode(), nullptr, true, false);
+}
+
+void MorvaneLabel::redrawWholeScreen()
+{
+    SDL_Rect all = {0, 0, static_cast<Uint16>(screen_width), static_cast<Uint16>(screen_height)};
+    flushDirect(all, refreshMode());
 }
 
 // ---- Commands ----
@@ -446,11 +517,11 @@ int MorvaneLabel::menu_fullCommand()
                              screen_bpp, SDL_GetError());
                 fatal::terminate(-1);
             }
-            // flushDirect of the whole screen here with the compositor.
+            redrawWholeScreen();
             return RESULT_CONTINUE;
         }
         display_surface = surface;
-        // flushDirect of the whole screen here with the compositor.
+        redrawWholeScreen();
     }
     fullscreen_mode = true;
     return RESULT_CONTINUE;
@@ -468,10 +539,11 @@ int MorvaneLabel::menu_windowCommand()
                          SDL_GetError());
             fatal::terminate(-1);
         }
+        redrawWholeScreen();
         return RESULT_CONTINUE;
     }
     display_surface = surface;
-    // flushDirect of the whole screen here with the compositor.
+    redrawWholeScreen();
     fullscreen_mode = false;
     return RESULT_CONTINUE;
 }

@@ -2,7 +2,9 @@
 // where each answer of each screen leads. The engine is driven directly,
 // the results of the button waits set by hand.
 #include "engine/MorvaneLabel.h"
+#include "tests/support/GameHarness.h"
 
+#include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,6 +25,9 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr);
+        // The screens draw their entries and questions with a real font.
+        ASSERT_EQ(TTF_Init(), 0);
+        engine.setStr(&engine.default_font_path, gametest::TEST_FONT);
     }
     void TearDown() override
     {
@@ -249,6 +254,7 @@ TEST_F(SystemCall, ScreensAreCentredInScriptUnits)
 TEST_F(SystemCall, WindowEraseHidesTheWindowChipUntilAClick)
 {
     engine.windowchip_sprite = 3;
+    engine.sprites[3].setImageName("chip.bmp");
     engine.sprites[3].visible = true;
     open(ScriptParser::SYSTEM_WINDOWERASE);
     EXPECT_EQ(engine.display_mode, 0);
