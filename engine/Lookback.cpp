@@ -78,6 +78,7 @@ void MorvaneLabel::showLookbackPage()
 void MorvaneLabel::setupLookbackButton()
 {
     deleteButtonLink();
+    loadPendingLookbackImages();
     const SDL_Rect r = window_background.rect;
 
     auto sprite = [this](int which) -> AnimationInfo* {
@@ -145,6 +146,29 @@ void MorvaneLabel::setupLookbackButton()
         }
         button_list.insert(button);
     }
+}
+
+void MorvaneLabel::setupDefaultLookbackImages()
+{
+    static const char* const defaults[LOOKBACK_IMAGE_NUM] = {"uoncur.bmp", "uoffcur.bmp", "doncur.bmp", "doffcur.bmp"};
+    for (int i = 0; i < LOOKBACK_IMAGE_NUM; i++) {
+        AnimationInfo& image = lookback_info[i];
+        // lookbackbutton in the define section has the last word.
+        if (image.tagged_name) continue;
+        image.setImageName(defaults[i]);
+        parseTaggedString(&image);
+        // Most games ship none of these files; they are looked for when a
+        // lookback first shows its arrows, not at every start.
+        lookback_images_pending = true;
+    }
+}
+
+void MorvaneLabel::loadPendingLookbackImages()
+{
+    if (!lookback_images_pending) return;
+    lookback_images_pending = false;
+    for (AnimationInfo& image : lookback_info)
+        if (image.tagged_name && !image.image) setupAnimationInfo(&image);
 }
 
 int MorvaneLabel::lookbackbuttonCommand()

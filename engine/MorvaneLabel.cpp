@@ -456,8 +456,8 @@ int MorvaneLabel::defineresetCommand()
 int MorvaneLabel::gameCommand()
 {
     current_mode = NORMAL_MODE;
-    // The default lookback images ("uoncur.bmp", "uoffcur.bmp", "doncur.bmp",
-    // "doffcur.bmp"), the two click cursors (":l/3,160,2;cursor0.bmp",
+    setupDefaultLookbackImages();
+    // The two click cursors (":l/3,160,2;cursor0.bmp",
     // ":l/3,160,2;cursor1.bmp") are set up here once tagged images join the
     // engine.
     setupTextPages();
