@@ -1,5 +1,7 @@
 #include "tests/support/ImageFixtures.h"
 
+#include "tests/support/GameHarness.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
@@ -92,6 +94,10 @@ Rgb throughRgb565(Rgb c)
 ImageDiff compareImages(const Image& expected, const Image& actual, int tolerance)
 {
     ImageDiff diff;
+    diff.expected_w = expected.w;
+    diff.expected_h = expected.h;
+    diff.actual_w = actual.w;
+    diff.actual_h = actual.h;
     if (expected.w != actual.w || expected.h != actual.h) {
         diff.same_size = false;
         return diff;
@@ -117,12 +123,23 @@ ImageDiff compareImages(const Image& expected, const Image& actual, int toleranc
 std::string ImageDiff::describe() const
 {
     std::ostringstream s;
-    if (!same_size) return "the images differ in size";
+    if (!same_size) {
+        s << "the images differ in size: expected " << expected_w << "x" << expected_h << ", got " << actual_w << "x"
+          << actual_h;
+        return s.str();
+    }
     s << mismatches << " pixels differ (largest difference " << max_difference << ")";
     if (mismatches > 0)
         s << "; first at (" << first_x << ", " << first_y << "): expected " << int(expected.r) << "," << int(expected.g)
           << "," << int(expected.b) << " got " << int(actual.r) << "," << int(actual.g) << "," << int(actual.b);
     return s.str();
+}
+
+void writeClickCursors(const GameDir& game)
+{
+    const std::string cursor = bmpBytes(Image(48, 16, Rgb{255, 0, 255}));
+    game.write("cursor0.bmp", cursor);
+    game.write("cursor1.bmp", cursor);
 }
 
 }  // namespace gametest

@@ -9,6 +9,8 @@
 
 namespace gametest {
 
+class GameDir;
+
 struct Rgb {
     Uint8 r = 0, g = 0, b = 0;
     bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
@@ -38,6 +40,7 @@ Rgb throughRgb565(Rgb c);
 
 struct ImageDiff {
     bool same_size = true;
+    int expected_w = 0, expected_h = 0, actual_w = 0, actual_h = 0;
     int mismatches = 0;  // pixels off by more than the tolerance in any channel
     int first_x = -1, first_y = -1;
     Rgb expected, actual;  // at the first mismatch
@@ -48,5 +51,11 @@ struct ImageDiff {
 
 // Compares channel by channel; `tolerance` absorbs the display's rounding.
 ImageDiff compareImages(const Image& expected, const Image& actual, int tolerance = 8);
+
+// Writes the two click cursors every game looks for ("cursor0.bmp" and
+// "cursor1.bmp", three cells each) into `game`, so that a run prints no
+// message about them. They are one colour throughout, which their top-left
+// transparency turns invisible: screenshots are not changed by them.
+void writeClickCursors(const GameDir& game);
 
 }  // namespace gametest
