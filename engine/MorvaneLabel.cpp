@@ -457,9 +457,8 @@ int MorvaneLabel::gameCommand()
 {
     current_mode = NORMAL_MODE;
     setupDefaultLookbackImages();
-    // The two click cursors (":l/3,160,2;cursor0.bmp",
-    // ":l/3,160,2;cursor1.bmp") are set up here once tagged images join the
-    // engine.
+    loadCursor(0, ":l/3,160,2;cursor0.bmp", 0, 0, false);
+    loadCursor(1, ":l/3,160,2;cursor1.bmp", 0, 0, false);
     setupTextPages();
     clearCurrentPage();
     clearLocalVariables();

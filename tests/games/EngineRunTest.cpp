@@ -2,6 +2,7 @@
 // Markers: a command the engine does not know prints its name on standard
 // error, which is what the feeder waits for before it sends input.
 #include "tests/support/GameHarness.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ RunResult run(const std::string& script, std::vector<gametest::FeedStep> input =
 {
     GameDir game;
     game.script(script);
+    gametest::writeClickCursors(game);
     RunOptions options;
     options.input = std::move(input);
     options.timeout_ms = timeout_ms;

@@ -1,6 +1,7 @@
 // The sound commands' effects a script can see (volumes read back, files,
 // messages) and their behaviour with missing and damaged sound files.
 #include "tests/games/sound/DiskAudioRun.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@ TEST(SoundCommands, TheDefineSectionVolumesAreTheStartingVolumes)
 TEST(SoundCommands, MissingFilesAreSilentButForMidi)
 {
     GameDir dir;
+    gametest::writeClickCursors(dir);
     dir.script(game("wave \"none.wav\"\nwaveloop \"none.wav\"\ndwave 2, \"none.ogg\"\ndwaveload 3, \"none.wav\"\n"
                     "dwaveplay 3\ndwaveplayloop 5\nbgm \"none.mp3\"\nmp3 \"\"\nloopbgm \"none1.wav\", \"none2.wav\"\n"
                     "v9\ndv9\nplay \"*7\"\nplayonce \"none.mid\"\nmov %1, 1\n"));
@@ -111,6 +113,7 @@ TEST(SoundCommands, PlayWritesTheMidiDataToTmpMid)
 TEST(SoundCommands, MoviePlayersAreDisabled)
 {
     GameDir dir;
+    gametest::writeClickCursors(dir);
     dir.script(game("avi \"a.avi\", 1\nmpegplay \"a.mpg\", 0\nmovie \"a.mpg\", pos 1, 2, 3, 4, click, loop, async, stop\n"
                     "movie \"b.mpg\"\nmov %1, 1\n"));
     RunResult r = runGame(dir);

@@ -4,6 +4,7 @@
 #include "engine/MorvaneLabel.h"
 #include "script/FatalError.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ protected:
     void load(const std::string& script)
     {
         game.script(script);
+        gametest::writeClickCursors(game);
         engine.setArchivePath(game.path().c_str());
         ASSERT_EQ(engine.open(), 0);
         engine.defineresetCommand();

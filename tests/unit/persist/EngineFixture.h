@@ -6,6 +6,7 @@
 #include "engine/MorvaneLabel.h"
 #include "script/FatalError.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -76,6 +77,7 @@ protected:
     void load(const std::string& script)
     {
         game.script(script);
+        gametest::writeClickCursors(game);
         engine.setArchivePath(game.path().c_str());
         ASSERT_EQ(engine.open(), 0);
         engine.defineresetCommand();

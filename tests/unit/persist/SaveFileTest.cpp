@@ -97,6 +97,8 @@ TEST_F(SaveFile, RoundTripRestoresTheStateAndTheStack)
     engine.sentence_font.color_window = true;
     engine.sentence_font.wait_time = 33;
     engine.window_background.rect = {10, 20, 150, 100};
+    // game leaves both cursors relative to the text: one is set back to the screen.
+    engine.click_cursors[0].absolute = true;
     engine.click_cursors[1].absolute = false;
     engine.click_cursors[1].rect.x = 70;
     engine.window_effect.effect = 5;
@@ -221,6 +223,7 @@ TEST_F(SaveFile, SnapshotLayoutAgainstHandMadeBytes)
     engine.sentence_font.color_window = true;
     engine.sentence_font.wait_time = 15;
     engine.click_cursors[0].setImageName("c0.bmp");
+    engine.click_cursors[1].setImageName("c1.bmp");
     engine.window_effect.effect = 10;
     engine.window_effect.duration = 500;
     // At 1/2 scale a window at (10, 20) of 150 x 100 on screen is
@@ -228,6 +231,7 @@ TEST_F(SaveFile, SnapshotLayoutAgainstHandMadeBytes)
     engine.window_background.rect = {10, 20, 150, 100};
     engine.window_background.setImageName("#ff0000");
     engine.click_cursors[0].rect.x = 5;
+    engine.click_cursors[0].absolute = true;
     engine.click_cursors[1].rect.y = 6;
     engine.click_cursors[1].absolute = false;
     engine.standing[2].setImageName("right.bmp");
@@ -256,7 +260,7 @@ TEST_F(SaveFile, SnapshotLayoutAgainstHandMadeBytes)
                            .i32(128)
                            .i32(1)
                            .str("c0.bmp")
-                           .str("")
+                           .str("c1.bmp")
                            .i32(10)
                            .i32(500)
                            .str("")
