@@ -1,0 +1,246 @@
+// The right-click menu, the save, load and yes/no screens and the lookback,
+// reached by the player at a click point of the text. Entries are clicked
+// where the screen layout puts them: every screen is a grid of cells of the
+// menu font (26 x 28 script units by default) centred on the 640 x 480
+// script screen, shown at half size.
+#include "tests/support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using gametest::contains;
+using gametest::FeedStep;
+using gametest::GameDir;
+using gametest::leftClick;
+using gametest::mouseButton;
+using gametest::quitRequest;
+using gametest::RunOptions;
+using gametest::RunResult;
+using gametest::runGame;
+
+namespace {
+
+std::string marker(const std::string& name) { return " command [" + name + "] is not supported yet!!"; }
+
+// Time for the engine to reach the wait (or put up the screen) that follows
+// an input or a marker.
+const int SETTLE_MS = 250;
+
+const int PITCH_X = 26;
+const int PITCH_Y = 28;
+
+struct Point {
+    int x, y;
+};
+
+// A point well inside the text of the entry that starts at cell (cx, cy)
+// of a w x h grid; cx counts half cells as the cursor does.
+Point cellPoint(int w, int h, int half_cx, int cy)
+{
+    int top_x = (640 - w * PITCH_X) / 2;
+    int top_y = (480 - h * PITCH_Y) / 2;
+    int x = top_x + half_cx * PITCH_X / 2;
+    int y = top_y + cy * PITCH_Y;
+    return {x / 2 + 5, y / 2 + 6};
+}
+
+FeedStep motion(Point p, int delay_ms = 0, const std::string& wait_for = std::string())
+{
+    FeedStep step;
+    step.wait_for = wait_for;
+    step.delay_ms = delay_ms;
+    step.event = SDL_Event();
+    step.event.type = SDL_MOUSEMOTION;
+    step.event.motion.type = SDL_MOUSEMOTION;
+    step.event.motion.x = static_cast<Uint16>(p.x);
+    step.event.motion.y = static_cast<Uint16>(p.y);
+    return step;
+}
+
+// Points at `p` once the screen is up, then clicks there.
+std::vector<FeedStep> choose(Point p) { return {motion(p, SETTLE_MS), leftClick(60, std::string(), p.x, p.y)}; }
+
+FeedStep rightClick(int delay_ms = 0, const std::string& wait_for = std::string())
+{
+    return mouseButton(SDL_BUTTON_RIGHT, false, delay_ms, wait_for);
+}
+
+FeedStep wheel(Uint8 button, int delay_ms = SETTLE_MS) { return mouseButton(button, false, delay_ms); }
+
+RunResult run(const GameDir& game, const std::string& script, std::vector<FeedStep> input, int timeout_ms = 15000)
+{
+    game.script(script);
+    RunOptions options;
+    options.input = std::move(input);
+    options.timeout_ms = timeout_ms;
+    return runGame(game, options);
+}
+
+// Text lines in Shift_JIS (a line of ASCII letters would be a command).
+const std::string A = "\x82\xa0";  // hiragana a
+const std::string I = "\x82\xa2";  // hiragana i
+const std::string U = "\x82\xa4";  // hiragana u
+
+int count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
+
+// A two-entry menu: every label is four or five bytes, one cell and a half
+// or less, so the grid is 3 x 2; the entries sit in rows 0 and 1.
+const Point FIRST_ENTRY = cellPoint(3, 2, 0, 0);
+const Point SECOND_ENTRY = cellPoint(3, 2, 0, 1);
+
+// The save and load screens with the default item name (six bytes) and
+// three slots: an 18 x 5 grid, the title in row 0, slot i in row i + 1.
+Point slotPoint(int slot) { return cellPoint(18, 5, 0, slot + 1); }
+
+// The yes/no question about slot 1 is forty bytes long with the default
+// item name, for saving and loading alike: a 20 x 3 grid, the yes answer
+// at full-width cell (40 / 5 - 2, 2).
+const Point YES = cellPoint(20, 3, 2 * (40 / 5 - 2), 2);
+
+}  // namespace
+
+TEST(MenuScreens, RightClickAtAClickPointOpensTheMenuAndSkipRuns)
+{
+    GameDir game;
+    const std::string script =
+        "*define\nrmenu \"Skip\",skip,\"Erase\",windowerase\ngame\n*start\ntextspeed 0\nbefore\n" + A + "@\nisskip %1\nmov %2, 1\nend\n";
+
+    std::vector<FeedStep> input = {rightClick(SETTLE_MS, marker("before"))};
+    gametest::append(input, choose(FIRST_ENTRY));
+    RunResult r = run(game, script, input);
+    ASSERT_EQ(r.status, 0) << r.describe();
+    // No click answered the click point: the skip passed it.
+    EXPECT_EQ(r.number(2), 1);
+    EXPECT_EQ(r.number(1), 1);
+
+    // A right click with no menu entry under the pointer closes the menu
+    // and the click point still waits.
+    RunResult cancelled = run(game, script, {rightClick(SETTLE_MS, marker("before")), rightClick(SETTLE_MS),
+                                             quitRequest(SETTLE_MS)});
+    ASSERT_EQ(cancelled.status, 0) << cancelled.describe();
+    EXPECT_EQ(cancelled.number(2), 0) << cancelled.describe();
+}
+
+TEST(MenuScreens, WindowEraseFromTheMenuLastsOneClick)
+{
+    GameDir game;
+    struct Case {
+        const char* define;  // the menu, if any
+        bool through_menu;
+    };
+    // Without a menu the right button goes straight to the window erase.
+    const Case cases[] = {{"rmenu \"Skip\",skip,\"Erase\",windowerase\n", true}, {"", false}};
+    for (const Case& c : cases) {
+        const std::string script =
+            std::string("*define\n") + c.define + "game\n*start\ntextspeed 0\nbefore\n" + A + "@\nmov %2, 1\nend\n";
+        std::vector<FeedStep> open = {rightClick(SETTLE_MS, marker("before"))};
+        if (c.through_menu) gametest::append(open, choose(SECOND_ENTRY));
+
+        // The first click brings the window back; the click point still waits.
+        std::vector<FeedStep> one = open;
+        one.push_back(leftClick(SETTLE_MS));
+        one.push_back(quitRequest(SETTLE_MS));
+        RunResult r = run(game, script, one);
+        ASSERT_EQ(r.status, 0) << c.through_menu << r.describe();
+        EXPECT_EQ(r.number(2), 0) << c.through_menu;
+
+        std::vector<FeedStep> two = open;
+        two.push_back(leftClick(SETTLE_MS));
+        two.push_back(leftClick(SETTLE_MS));
+        r = run(game, script, two);
+        ASSERT_EQ(r.status, 0) << c.through_menu << r.describe();
+        EXPECT_EQ(r.number(2), 1) << c.through_menu;
+    }
+}
+
+TEST(MenuScreens, SaveToASlotFromTheMenuThenLoadItBack)
+{
+    GameDir game;
+    // %4 counts the passes over the line after the saved click point; the
+    // load puts it back to what it was when saving.
+    const std::string script = "*define\nsavenumber 3\nrmenu \"Save\",save,\"Load\",load\ngame\n*start\n"
+                               "textspeed 0\nmov %1, 5\nbefore\n" + A + "@\ninc %4\nhalfway\n" + I + "@\nmov %3, 1\nend\n";
+
+    std::vector<FeedStep> input = {rightClick(SETTLE_MS, marker("before"))};
+    gametest::append(input, choose(FIRST_ENTRY));  // Save
+    gametest::append(input, choose(slotPoint(1)));
+    gametest::append(input, choose(YES));
+    input.push_back(leftClick(SETTLE_MS));  // on past the saved click point
+    input.push_back(rightClick(SETTLE_MS, marker("halfway")));
+    gametest::append(input, choose(SECOND_ENTRY));  // Load
+    gametest::append(input, choose(slotPoint(1)));
+    gametest::append(input, choose(YES));
+    input.push_back(leftClick(SETTLE_MS));  // the loaded click point
+    input.push_back(leftClick(SETTLE_MS));  // the second one, after "halfway"
+    RunResult r = run(game, script, input, 20000);
+    ASSERT_EQ(r.status, 0) << r.describe();
+    EXPECT_TRUE(game.exists("save1.dat"));
+    EXPECT_FALSE(game.exists("save2.dat"));
+    EXPECT_EQ(count(r.err, marker("halfway")), 2) << r.err;
+    EXPECT_EQ(r.number(4), 1);
+    EXPECT_EQ(r.number(1), 5);
+    EXPECT_EQ(r.number(3), 1);
+}
+
+TEST(MenuScreens, AnEmptySlotOnTheLoadScreenIsNotTaken)
+{
+    GameDir game;
+    const std::string script = "*define\nsavenumber 3\nrmenu \"Save\",save,\"Load\",load\ngame\n*start\n"
+                               "textspeed 0\nbefore\n" + A + "@\nmov %2, 1\nend\n";
+    std::vector<FeedStep> input = {rightClick(SETTLE_MS, marker("before"))};
+    gametest::append(input, choose(SECOND_ENTRY));
+    gametest::append(input, choose(slotPoint(2)));  // empty: nothing
+    input.push_back(rightClick(SETTLE_MS));        // leaves the load screen
+    input.push_back(leftClick(SETTLE_MS));         // answers the click point
+    RunResult r = run(game, script, input);
+    ASSERT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(2), 1);
+}
+
+TEST(MenuScreens, TheWheelWalksBackThroughThePagesRead)
+{
+    GameDir game;
+    // Two finished pages, then the click point on the third.
+    const std::string script = "*define\ngame\n*start\ntextspeed 0\n" + A + "\\\n" + I + "\\\nbefore\n" + U + "@\nmov %2, 1\nend\n";
+    std::vector<FeedStep> open = {leftClick(SETTLE_MS), leftClick(SETTLE_MS),
+                                  mouseButton(SDL_BUTTON_WHEELUP, false, SETTLE_MS, marker("before"))};
+
+    struct Case {
+        std::vector<FeedStep> walk;
+        bool closed;
+        const char* what;
+    };
+    const Case cases[] = {
+        // Back to the second page; forward again reaches the page being read
+        // and closes.
+        {{wheel(SDL_BUTTON_WHEELDOWN)}, true, "one back, one forward"},
+        // Back to the first page: one step forward only reaches the second.
+        {{wheel(SDL_BUTTON_WHEELUP), wheel(SDL_BUTTON_WHEELDOWN)}, false, "two back, one forward"},
+        {{wheel(SDL_BUTTON_WHEELUP), wheel(SDL_BUTTON_WHEELDOWN), wheel(SDL_BUTTON_WHEELDOWN)}, true,
+         "two back, two forward"},
+        // The first page is the oldest: a third step back does nothing.
+        {{wheel(SDL_BUTTON_WHEELUP), wheel(SDL_BUTTON_WHEELUP), wheel(SDL_BUTTON_WHEELDOWN)}, false,
+         "three back, one forward"},
+        // The right button closes from anywhere.
+        {{wheel(SDL_BUTTON_WHEELUP), rightClick(SETTLE_MS)}, true, "closed by the right button"},
+    };
+    for (const Case& c : cases) {
+        std::vector<FeedStep> input = open;
+        gametest::append(input, c.walk);
+        // With the lookback closed this click answers the click point; while
+        // it is up, a click in the middle third of the window, between its
+        // arrows, gives nothing.
+        input.push_back(leftClick(SETTLE_MS, std::string(), 160, 120));
+        input.push_back(quitRequest(SETTLE_MS));
+        RunResult r = run(game, script, input);
+        ASSERT_EQ(r.status, 0) << c.what << r.describe();
+        EXPECT_EQ(r.number(2), c.closed ? 1 : 0) << c.what;
+    }
+}
