@@ -3,10 +3,12 @@
 // the results of the button waits set by hand.
 #include "engine/MorvaneLabel.h"
 #include "tests/support/GameHarness.h"
+#include "text/TextPage.h"
 
 #include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -178,7 +180,8 @@ TEST_F(SystemCall, NoLeadsBackToTheScreenThatAsked)
     writeUnloadableSlot();
     for (int caller : {ScriptParser::SYSTEM_SAVE, ScriptParser::SYSTEM_LOAD, ScriptParser::SYSTEM_END}) {
         open(caller);
-        answer(1);  // the first slot of a save or load screen; ignored by end
+        // The end question comes at once; the screens ask after a slot.
+        if (caller != ScriptParser::SYSTEM_END) answer(1);
         ASSERT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_YESNO) << caller;
         EXPECT_EQ(engine.yesno_caller, caller);
         engine.executeSystemCall();
@@ -264,4 +267,94 @@ TEST_F(SystemCall, WindowEraseHidesTheWindowChipUntilAClick)
     EXPECT_TRUE(engine.sprites[3].visible);
     EXPECT_FALSE(engine.in_system_call);
     EXPECT_EQ(engine.display_mode, DISPLAY_TEXT);
+}
+
+namespace {
+
+// What the text layer shows: how far right the text reaches and the colour
+// of its most opaque pixel (RGB565, 5-6-5 bits); the layer keeps glyph
+// edges blended, so the core is near, not at, the full colour.
+struct LayerText {
+    int right = -1;
+    Uint16 color = 0;
+    int red() const { return color >> 11; }
+    int green() const { return (color >> 5) & 0x3f; }
+    int blue() const { return color & 0x1f; }
+};
+
+LayerText layerText(AnimationInfo& layer)
+{
+    LayerText t;
+    int best = 0;
+    SDL_Surface* s = layer.image;
+    for (int y = 0; y < s->h; y++)
+        for (int x = 0; x < s->w; x++) {
+            int a = layer.alpha_plane[y * s->w + x];
+            if (a == 0) continue;
+            if (x > t.right) t.right = x;
+            if (a > best) {
+                best = a;
+                t.color = static_cast<const Uint16*>(s->pixels)[y * s->pitch / 2 + x];
+            }
+        }
+    return t;
+}
+
+}  // namespace
+
+TEST_F(SystemCall, TheLookbackShowsThePreviousPageInItsColour)
+{
+    const std::string a = "\x82\xa0";  // one full-width character
+    engine.text_layer.cell_count = 1;
+    engine.text_layer.allocImage(320, 240);
+    ASSERT_NE(engine.text_layer.image, nullptr);
+    // The text window as a reset leaves it: from (21, 16), 23 x 16 cells
+    // of 26 x 28.
+    FontInfo& f = engine.sentence_font;
+    f.top[0] = 21;
+    f.top[1] = 16;
+    f.grid[0] = 23;
+    f.grid[1] = 16;
+    f.font_size[0] = f.font_size[1] = 26;
+    f.pitch[0] = 26;
+    f.pitch[1] = 28;
+    engine.max_lookback_pages = 4;
+    engine.setupTextPages();
+    engine.clearCurrentPage();
+    // Six characters on the page read before, one on the page being read.
+    for (int i = 0; i < 6; i++) engine.current_page->add(a.data(), 2);
+    engine.newPage(true);
+    engine.current_page->add(a.data(), 2);
+    TextPage* reading = engine.current_page;
+    const unsigned char green[3] = {0, 255, 0};
+    std::copy(green, green + 3, engine.lookback_color);
+
+    open(ScriptParser::SYSTEM_LOOKBACK);
+    EXPECT_EQ(engine.pending_system_call, ScriptParser::SYSTEM_LOOKBACK);
+    EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
+    EXPECT_EQ(engine.current_page, reading->previous);
+    // The window starts at x 10 on the screen and a character is 13 pixels
+    // wide there: six of them reach past 60, one stops before 30.
+    LayerText shown = layerText(engine.text_layer);
+    EXPECT_GT(shown.right, 60);
+    EXPECT_EQ(shown.red(), 0);
+    EXPECT_GE(shown.green(), 48);
+    EXPECT_EQ(shown.blue(), 0);
+    EXPECT_EQ(engine.sentence_font.color[1], 255);
+    EXPECT_EQ(engine.sentence_font.color[0], 255);  // back to white
+
+    answer(-2);  // the oldest page already: nothing happens
+    EXPECT_EQ(engine.current_page, reading->previous);
+    EXPECT_TRUE(engine.in_system_call);
+
+    answer(-3);  // forward reaches the page being read: closed
+    EXPECT_FALSE(engine.in_system_call);
+    EXPECT_EQ(engine.current_page, reading);
+    shown = layerText(engine.text_layer);
+    EXPECT_GE(shown.right, 0);
+    EXPECT_LT(shown.right, 30);
+    // The page being read is white again.
+    EXPECT_GE(shown.red(), 24);
+    EXPECT_GE(shown.green(), 48);
+    EXPECT_GE(shown.blue(), 24);
 }
