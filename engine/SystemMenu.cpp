@@ -33,8 +33,6 @@ const char* const TEXT_SLOT_DATE = "%s%s\x81\x40%s\x8c\x8e%s\x93\xfa%s\x8e\x9e%s
 const char* const TEXT_SLOT_EMPTY =
     "%s%s\x81\x40\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c";
 
-const int MENU_SOUND_CHANNEL = 50;
-
 // The questions are built in a buffer of this size; longer names are cut.
 const size_t QUESTION_BUFFER_SIZE = 64;
 
@@ -71,7 +69,7 @@ void freeChoices(MorvaneLabel::SelectLink* l)
 void MorvaneLabel::playMenuSound(int no)
 {
     if (no < 0 || no >= 7 || !menuselectvoice_file_name[no]) return;
-    playSound(menuselectvoice_file_name[no], SOUND_WAVE | SOUND_OGG, false, MENU_SOUND_CHANNEL);
+    playSound(menuselectvoice_file_name[no], SOUND_WAVE | SOUND_OGG, false, MIX_WAVE_CHANNEL);
 }
 
 void MorvaneLabel::enterSystemCall()

@@ -244,3 +244,22 @@ TEST(MenuScreens, TheWheelWalksBackThroughThePagesRead)
         EXPECT_EQ(r.number(2), c.closed ? 1 : 0) << c.what;
     }
 }
+
+TEST(MenuScreens, YesToTheEndQuestionFromTheMenuEndsTheProgram)
+{
+    GameDir game;
+    const std::string script = "*define\nrmenu \"End\",end\ngame\n*start\ntextspeed 0\nbefore\n" + A +
+                               "@\nmov %2, 1\nend\n";
+    // The end question is 28 bytes: a 14 x 3 grid, yes at full-width cell
+    // (28 / 5 - 2, 2).
+    const Point yes = cellPoint(14, 3, 2 * (28 / 5 - 2), 2);
+    std::vector<FeedStep> input = {rightClick(SETTLE_MS, marker("before"))};
+    gametest::append(input, choose(cellPoint(2, 1, 0, 0)));
+    gametest::append(input, choose(yes));
+    RunResult r = run(game, script, input);
+    // Ended by the answer, not by the script's own end and not by the time
+    // limit.
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(2), 0);
+}
