@@ -158,14 +158,18 @@ TEST(SpriteFamily, SpreloadTakesTheChangedPictureFile)
     // larger one of another colour, then the script is let go on.
     std::atomic<bool> changed{false};
     std::thread changer([&dir, &changed] {
-        for (int i = 0; i < 800 && !dir.exists("before.bmp"); i++)
+        for (int i = 0; i < 2500 && !dir.exists("before.bmp"); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         dir.write("pic.bmp", gametest::bmpBytes(Image(60, 40, YELLOW)));
         dir.write("ready.txt", "1");
         changed = true;
     });
-    RunResult r = runGame(dir);
+    // Nothing here is timed: the generous limit only keeps a slow, loaded
+    // sanitizer run from being taken for a hang.
+    gametest::RunOptions options;
+    options.timeout_ms = 30000;
+    RunResult r = runGame(dir, options);
     changer.join();
     ASSERT_TRUE(changed);
     ASSERT_EQ(r.status, 0) << r.describe();
