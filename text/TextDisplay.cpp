@@ -288,11 +288,11 @@ int MorvaneLabel::processText()
                 break;
             }
         if (!colour) break;  // not a colour: drawn as a character
-        char spec[8];
-        std::memcpy(spec, s + o, 7);
-        spec[7] = '\0';
-        readColor(&sentence_font.color, spec);
-        readColor(&ruby_font.color, spec);
+        char code[8];
+        std::memcpy(code, s + o, 7);
+        code[7] = '\0';
+        readColor(&sentence_font.color, code);
+        readColor(&ruby_font.color, code);
         o += 7;
         return RESULT_CONTINUE | RESULT_NO_READ;
     }

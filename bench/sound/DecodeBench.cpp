@@ -30,12 +30,12 @@ std::vector<unsigned char> readFile(const std::string& path)
 
 SDL_AudioSpec mixerFormat()
 {
-    SDL_AudioSpec spec;
-    std::memset(&spec, 0, sizeof(spec));
-    spec.freq = 22050;
-    spec.format = AUDIO_S16LSB;
-    spec.channels = 2;
-    return spec;
+    SDL_AudioSpec audio;
+    std::memset(&audio, 0, sizeof(audio));
+    audio.freq = 22050;
+    audio.format = AUDIO_S16LSB;
+    audio.channels = 2;
+    return audio;
 }
 
 void report(benchmark::State& state, double pcm_bytes, double music_seconds)

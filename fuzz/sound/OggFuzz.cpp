@@ -11,14 +11,14 @@ namespace {
 
 SDL_AudioSpec deviceFor(size_t size)
 {
-    SDL_AudioSpec spec;
-    std::memset(&spec, 0, sizeof(spec));
+    SDL_AudioSpec audio;
+    std::memset(&audio, 0, sizeof(audio));
     switch (size % 3) {
-    case 0: spec.freq = 22050; spec.format = AUDIO_S16LSB; spec.channels = 2; break;
-    case 1: spec.freq = 44100; spec.format = AUDIO_S16MSB; spec.channels = 2; break;
-    default: spec.freq = 11025; spec.format = AUDIO_U8; spec.channels = 1; break;
+    case 0: audio.freq = 22050; audio.format = AUDIO_S16LSB; audio.channels = 2; break;
+    case 1: audio.freq = 44100; audio.format = AUDIO_S16MSB; audio.channels = 2; break;
+    default: audio.freq = 11025; audio.format = AUDIO_U8; audio.channels = 1; break;
     }
-    return spec;
+    return audio;
 }
 
 } // namespace
@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 20)) return 0;
     std::vector<unsigned char> bytes(data, data + size);
-    const SDL_AudioSpec spec = deviceFor(size);
+    const SDL_AudioSpec audio = deviceFor(size);
     int channels = 0, rate = 0;
 
-    MusicStruct music{ openOggVorbis(bytes.data(), static_cast<long>(bytes.size()), channels, rate, spec), 50 };
+    MusicStruct music{ openOggVorbis(bytes.data(), static_cast<long>(bytes.size()), channels, rate, audio), 50 };
     if (!music.ovi) return 0;
     std::vector<unsigned char> buffer(16384);
     for (int calls = 0; calls < 2000; calls++) {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     closeOggVorbis(music.ovi);
 
-    OVInfo* ovi = openOggVorbis(bytes.data(), static_cast<long>(bytes.size()), channels, rate, spec);
+    OVInfo* ovi = openOggVorbis(bytes.data(), static_cast<long>(bytes.size()), channels, rate, audio);
     if (!ovi) return 0;
     std::vector<unsigned char> wave;
     decodeOggVorbisWave(ovi, channels, rate, wave);

@@ -39,13 +39,13 @@ protected:
 TEST_F(MusicHooks, OggHookWritesTheMusicAndAnnouncesItsEndOnce)
 {
     std::vector<unsigned char> data = readFile(oggFixture("tone_22k_stereo.ogg"));
-    SDL_AudioSpec spec;
-    std::memset(&spec, 0, sizeof(spec));
-    spec.freq = 22050;
-    spec.format = AUDIO_S16LSB;
-    spec.channels = 2;
+    SDL_AudioSpec audio;
+    std::memset(&audio, 0, sizeof(audio));
+    audio.freq = 22050;
+    audio.format = AUDIO_S16LSB;
+    audio.channels = 2;
     int channels = 0, rate = 0;
-    MusicStruct music{ openOggVorbis(data.data(), static_cast<long>(data.size()), channels, rate, spec), 100 };
+    MusicStruct music{ openOggVorbis(data.data(), static_cast<long>(data.size()), channels, rate, audio), 100 };
     ASSERT_NE(music.ovi, nullptr);
 
     std::vector<unsigned char> buffer(16384);

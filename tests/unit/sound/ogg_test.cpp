@@ -18,12 +18,12 @@ namespace {
 
 SDL_AudioSpec device(int freq = 22050, Uint16 format = AUDIO_S16LSB, int channels = 2)
 {
-    SDL_AudioSpec spec;
-    std::memset(&spec, 0, sizeof(spec));
-    spec.freq = freq;
-    spec.format = format;
-    spec.channels = static_cast<Uint8>(channels);
-    return spec;
+    SDL_AudioSpec audio;
+    std::memset(&audio, 0, sizeof(audio));
+    audio.freq = freq;
+    audio.format = format;
+    audio.channels = static_cast<Uint8>(channels);
+    return audio;
 }
 
 // An open stream over its own copy of the data.
@@ -33,10 +33,10 @@ struct Ogg {
     int channels = 0, rate = 0;
     MusicStruct music{ nullptr, 100 };
 
-    explicit Ogg(std::vector<unsigned char> bytes, const SDL_AudioSpec& spec = device())
+    explicit Ogg(std::vector<unsigned char> bytes, const SDL_AudioSpec& audio = device())
         : data(std::move(bytes))
     {
-        ovi = openOggVorbis(data.data(), static_cast<long>(data.size()), channels, rate, spec);
+        ovi = openOggVorbis(data.data(), static_cast<long>(data.size()), channels, rate, audio);
         music.ovi = ovi;
     }
     ~Ogg() { closeOggVorbis(ovi); }
@@ -151,10 +151,10 @@ TEST(OggStream, OtherDeviceFormatsStayInsideTheBuffer)
         device(44100, AUDIO_S16LSB, 2), device(11025, AUDIO_U8, 1), device(48000, AUDIO_S16MSB, 2),
         device(8000, AUDIO_S8, 1), device(22050, AUDIO_U16LSB, 2),
     };
-    for (const SDL_AudioSpec& spec : devices) {
+    for (const SDL_AudioSpec& audio : devices) {
         for (const OggCase& c : OGG_CASES) {
-            SCOPED_TRACE(std::string(c.file) + " to " + std::to_string(spec.freq));
-            Ogg ogg(readFile(oggFixture(c.file)), spec);
+            SCOPED_TRACE(std::string(c.file) + " to " + std::to_string(audio.freq));
+            Ogg ogg(readFile(oggFixture(c.file)), audio);
             ASSERT_NE(ogg.ovi, nullptr);
             ogg.music.volume = 70;
             const std::vector<unsigned char> pcm = ogg.decodeAll(4093, true);
@@ -210,15 +210,15 @@ TEST(OggStream, WaveOfAMonoSound)
     EXPECT_EQ(u32(40), 22050u * 2);
 
     // SDL, as the mixer will, takes it for what it is.
-    SDL_AudioSpec spec;
+    SDL_AudioSpec audio;
     Uint8* samples = nullptr;
     Uint32 length = 0;
-    ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(wave.data(), static_cast<int>(wave.size())), 1, &spec,
+    ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(wave.data(), static_cast<int>(wave.size())), 1, &audio,
                              &samples, &length),
               nullptr);
-    EXPECT_EQ(spec.freq, 44100);
-    EXPECT_EQ(spec.channels, 1);
-    EXPECT_EQ(spec.format, AUDIO_S16LSB);
+    EXPECT_EQ(audio.freq, 44100);
+    EXPECT_EQ(audio.channels, 1);
+    EXPECT_EQ(audio.format, AUDIO_S16LSB);
     EXPECT_EQ(length, 22050u * 2);
     SDL_FreeWAV(samples);
 
