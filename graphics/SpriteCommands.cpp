@@ -31,6 +31,17 @@ bool inRange(const char* command, int no, int limit, const char* what = "sprite"
     return false;
 }
 
+// Deletes every bar or drawn number, marking where each stood.
+void clearParamLayers(AnimationInfo* (&layers)[MorvaneLabel::MAX_PARAM_NUM], DirtyRect& dirty)
+{
+    for (AnimationInfo*& layer : layers) {
+        if (!layer) continue;
+        dirty.add(layer->rect);
+        delete layer;
+        layer = nullptr;
+    }
+}
+
 // The standing-character letter: l, c, r -> 0, 1, 2.
 int standingIndex(const char* word)
 {
@@ -536,12 +547,7 @@ int MorvaneLabel::barCommand()
 
 int MorvaneLabel::barclearCommand()
 {
-    for (int i = 0; i < MAX_PARAM_NUM; i++) {
-        if (!bars[i]) continue;
-        dirty_rect.add(bars[i]->rect);
-        delete bars[i];
-        bars[i] = nullptr;
-    }
+    clearParamLayers(bars, dirty_rect);
     return RESULT_CONTINUE;
 }
 
@@ -587,12 +593,7 @@ int MorvaneLabel::prnumCommand()
 
 int MorvaneLabel::prnumclearCommand()
 {
-    for (int i = 0; i < MAX_PARAM_NUM; i++) {
-        if (!numbers[i]) continue;
-        dirty_rect.add(numbers[i]->rect);
-        delete numbers[i];
-        numbers[i] = nullptr;
-    }
+    clearParamLayers(numbers, dirty_rect);
     return RESULT_CONTINUE;
 }
 
