@@ -7,11 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 
 using gametest::GameDir;
 using gametest::Image;
@@ -146,38 +143,22 @@ TEST(SpriteFamily, SpreloadTakesTheChangedPictureFile)
 {
     GameDir dir;
     dir.write("pic.bmp", gametest::bmpBytes(Image(40, 30, RED)));
-    // The script waits until "ready.txt" is no longer empty (an empty file
-    // does not count as present); it exists from the start so that no
-    // listing of the folder can miss it.
-    dir.write("ready.txt", "");
+    // The game itself replaces the sprite's picture file: its screenshot of
+    // the whole screen is written over "pic.bmp" (a picture of another size),
+    // and spreload must then show that file in the sprite's place.
     dir.script(game("bg black,1\nlsp 2,\":c;pic.bmp\",10,10\nprint 1\n" + shot("before.bmp") +
-                    "*wait\nfileexist %1,\"ready.txt\"\nif %1 == 0 wait 10:goto *wait\n"
+                    "savescreenshot \"pic.bmp\"\n"
                     "spreload 2\n" + SHOW + shot("after.bmp")));
-
-    // Once the first screenshot is on disk, the picture is replaced by a
-    // larger one of another colour, then the script is let go on.
-    std::atomic<bool> changed{false};
-    std::thread changer([&dir, &changed] {
-        for (int i = 0; i < 2500 && !dir.exists("before.bmp"); i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        dir.write("pic.bmp", gametest::bmpBytes(Image(60, 40, YELLOW)));
-        dir.write("ready.txt", "1");
-        changed = true;
-    });
-    // Nothing here is timed: the generous limit only keeps a slow, loaded
-    // sanitizer run from being taken for a hang.
-    gametest::RunOptions options;
-    options.timeout_ms = 30000;
-    RunResult r = runGame(dir, options);
-    changer.join();
-    ASSERT_TRUE(changed);
+    RunResult r = runGame(dir);
     ASSERT_EQ(r.status, 0) << r.describe();
 
     Image before(320, 240, BLACK);
     before.fillRect(10, 10, 40, 30, over(BLACK, RED));
     expectShot(dir, "before.bmp", before, "first picture");
+    // The reloaded picture is the first screen, drawn again 10 pixels right
+    // and down: its red block moves to (20, 20) and is blended once more;
+    // the black rest of it covers the old block.
     Image after(320, 240, BLACK);
-    after.fillRect(10, 10, 60, 40, over(BLACK, YELLOW));
+    after.fillRect(20, 20, 40, 30, over(BLACK, over(BLACK, RED)));
     expectShot(dir, "after.bmp", after, "reloaded picture");
 }
