@@ -3,7 +3,7 @@
 # Safe to run again: packages already present are left alone.
 set -e
 PKGS="build-essential cmake pkg-config clang libclang-rt-14-dev \
-libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev \
+libsdl1.2-compat-dev libsdl1.2-compat-shim libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev \
 libmad0-dev libvorbisidec-dev libogg-dev libvorbis-dev libbz2-dev zlib1g-dev \
 libgtest-dev libgmock-dev libbenchmark-dev \
 fonts-ipafont-gothic xvfb xauth xdotool imagemagick python3"
