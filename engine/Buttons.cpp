@@ -331,7 +331,7 @@ int MorvaneLabel::buttonWaitSub(bool delete_buttons, bool hide_window, bool text
     }
 
     if (finish) {
-        button_wait_elapsed = static_cast<int>(SDL_GetTicks() - last_btnwait_time);
+        button_wait_elapsed = static_cast<int>(clock.now() - last_btnwait_time);
         if (!(wait_mode & WAIT_BUTTON)) button_wait_elapsed = 0;
         sentence_char_count = 0;
         btntime_value = 0;
@@ -365,7 +365,7 @@ int MorvaneLabel::buttonWaitSub(bool delete_buttons, bool hide_window, bool text
         if (btntime2_flag) wait_mode |= WAIT_VOICE;
         startTimer(btntime_value);
     }
-    last_btnwait_time = SDL_GetTicks();
+    last_btnwait_time = clock.now();
 
     if (textbtn) {
         wait_mode |= WAIT_TEXTBTN;

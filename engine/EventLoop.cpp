@@ -23,14 +23,6 @@ bool pushUserEvent(int type, int code = 0, void* data = nullptr)
     return SDL_PushEvent(&event) == 0;
 }
 
-// Runs on SDL's timer thread. It only reports, with the serial of the timer
-// it belongs to; returning 0 makes SDL drop the one-shot timer. The timer id
-// is the main thread's alone, so no arming there can race with this.
-Uint32 timerCallback(Uint32, void* serial)
-{
-    return pushUserEvent(EV_TIMER, 0, serial) ? 0 : PUSH_RETRY_MS;
-}
-
 }  // namespace
 
 int MorvaneLabel::waitTimeoutResult(bool autoclick_counts) const
@@ -41,8 +33,7 @@ int MorvaneLabel::waitTimeoutResult(bool autoclick_counts) const
 
 void MorvaneLabel::removeEngineTimer()
 {
-    if (timer_id) SDL_RemoveTimer(timer_id);
-    timer_id = nullptr;
+    clock.cancel();
     timer_serial = 0;
 }
 
@@ -55,9 +46,7 @@ void MorvaneLabel::advancePhase(int ms)
         ms = PUSH_RETRY_MS;
     }
     if (++timer_serials_issued == 0) timer_serials_issued = 1;
-    timer_id = SDL_AddTimer(static_cast<Uint32>(ms), timerCallback,
-                            reinterpret_cast<void*>(static_cast<uintptr_t>(timer_serials_issued)));
-    if (timer_id) {
+    if (clock.arm(static_cast<Uint32>(ms), timer_serials_issued)) {
         timer_serial = timer_serials_issued;
         return;
     }
@@ -142,7 +131,6 @@ int MorvaneLabel::eventLoop()
                     event.user.data1 != reinterpret_cast<void*>(static_cast<uintptr_t>(timer_serial)))
                     break;
                 // The armed timer has dropped itself.
-                timer_id = nullptr;
                 timer_serial = 0;
             }
             timerEvent();
@@ -299,7 +287,7 @@ int MorvaneLabel::waitCommand()
 
 int MorvaneLabel::waittimerCommand()
 {
-    long long target = static_cast<long long>(script_handler.readInt()) + timer_base - SDL_GetTicks();
+    long long target = static_cast<long long>(script_handler.readInt()) + timer_base - clock.now();
     if (target > INT_MAX) target = INT_MAX;
     if (target < INT_MIN) target = INT_MIN;
     startTimer(static_cast<int>(target));
@@ -308,7 +296,7 @@ int MorvaneLabel::waittimerCommand()
 
 int MorvaneLabel::resettimerCommand()
 {
-    timer_base = SDL_GetTicks();
+    timer_base = clock.now();
     return RESULT_CONTINUE;
 }
 
@@ -316,7 +304,7 @@ int MorvaneLabel::gettimerCommand()
 {
     ScriptHandler& h = script_handler;
     h.readInt();
-    h.setInt(&h.current_variable, static_cast<int>(SDL_GetTicks() - timer_base));
+    h.setInt(&h.current_variable, static_cast<int>(clock.now() - timer_base));
     return RESULT_CONTINUE;
 }
 

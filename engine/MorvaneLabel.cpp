@@ -119,7 +119,7 @@ int MorvaneLabel::init()
     // cleared (their initialisers).
 
     setStr(&trap_label, nullptr);
-    timer_base = SDL_GetTicks();
+    timer_base = clock.now();
     resize_buffer.assign(RESIZE_BUFFER_SIZE, 0);
     for (int i = 0; i < MAX_PARAM_NUM; i++) {
         delete bars[i];

@@ -3,6 +3,7 @@
 // There is one of it, built by the entry point and alive until exit.
 #pragma once
 
+#include "engine/EngineClock.h"
 #include "graphics/AnimationInfo.h"
 #include "graphics/DirtyRect.h"
 #include "graphics/ImageLoader.h"
@@ -207,10 +208,11 @@ public:
     Uint32 last_btnwait_time = 0;
     char* last_tilde_pos = nullptr;
 
-    // The engine timer. Only the main thread arms, removes and forgets it;
-    // the callback just reports with an event carrying the timer's serial,
-    // so that a report from a timer removed meanwhile is told apart.
-    SDL_TimerID timer_id = nullptr;
+    // The engine's clock and its one timer. Only the main thread arms,
+    // removes and forgets the timer; its report is an event carrying the
+    // timer's serial, so that a report from a timer removed meanwhile is
+    // told apart.
+    EngineClock clock;
     unsigned timer_serial = 0;  // of the armed timer, 0 when none
     unsigned timer_serials_issued = 0;
 

@@ -117,7 +117,8 @@ void MorvaneLabel::drawEffectFrame(EffectLink* link, int e)
 
 int MorvaneLabel::doEffect(EffectLink* link, bool clear_dirty)
 {
-    int now = (int)SDL_GetTicks();
+    if (effect_counter > 0) clock.frameShown();
+    int now = (int)clock.now();
     if (effect_counter == 0) effect_prev_tick = now - 1;
     effect_step = now - effect_prev_tick;
     effect_prev_tick = now;

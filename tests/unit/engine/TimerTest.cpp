@@ -45,13 +45,13 @@ TEST_F(EngineTimer, ImmediateAdvanceIsOneEvent)
     std::vector<SDL_Event> got = collect(60);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].user.data1, nullptr);
-    EXPECT_EQ(engine.timer_id, nullptr);
+    EXPECT_EQ(engine.timer_serial, 0u);
 }
 
 TEST_F(EngineTimer, ArmedTimerReportsWithItsSerialOnce)
 {
     engine.advancePhase(20);
-    ASSERT_NE(engine.timer_id, nullptr);
+    ASSERT_NE(engine.timer_serial, 0u);
     unsigned serial = engine.timer_serial;
     EXPECT_NE(serial, 0u);
     std::vector<SDL_Event> got = collect(120);
@@ -67,7 +67,6 @@ TEST_F(EngineTimer, RearmingRemovesThePreviousTimer)
     unsigned second = engine.timer_serial;
     EXPECT_NE(first, second);
     engine.advancePhase();
-    EXPECT_EQ(engine.timer_id, nullptr);
     EXPECT_EQ(engine.timer_serial, 0u);
     std::vector<SDL_Event> got = collect(150);
     ASSERT_EQ(got.size(), 1u);
@@ -90,4 +89,35 @@ TEST_F(EngineTimer, AFullQueueDelaysTheReportButKeepsIt)
     std::vector<SDL_Event> got = collect(300);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].user.data1, serialOf(serial));
+}
+
+TEST_F(EngineTimer, TheVirtualClockHoldsTheTimerUntilItIsTaken)
+{
+    engine.clock.makeVirtual();
+    const Uint32 start = engine.clock.now();
+    engine.advancePhase(250);
+    unsigned serial = engine.timer_serial;
+    ASSERT_NE(serial, 0u);
+    // Nothing reaches the queue and no time passes on its own.
+    EXPECT_TRUE(collect(40).empty());
+    EXPECT_EQ(engine.clock.now(), start);
+
+    ASSERT_TRUE(engine.clock.virtualTimerPending());
+    EXPECT_EQ(engine.clock.fireVirtualTimer(), serial);
+    EXPECT_EQ(engine.clock.now(), start + 250);
+    EXPECT_FALSE(engine.clock.virtualTimerPending());
+    EXPECT_EQ(engine.clock.fireVirtualTimer(), 0u);
+}
+
+TEST_F(EngineTimer, TheVirtualTimerRemovedOrReplacedNeverFires)
+{
+    engine.clock.makeVirtual();
+    engine.advancePhase(100);
+    engine.removeEngineTimer();
+    EXPECT_FALSE(engine.clock.virtualTimerPending());
+
+    engine.advancePhase(100);
+    engine.advancePhase(30);
+    EXPECT_EQ(engine.clock.fireVirtualTimer(), engine.timer_serial);
+    EXPECT_EQ(engine.clock.now(), 30u);
 }

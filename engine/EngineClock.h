@@ -1,0 +1,48 @@
+// The engine's one clock. Every reading of time (waits, effects, animations,
+// automode, the script's timers) and the one engine timer go through it.
+// The real clock is SDL's tick count and SDL's timer thread; the virtual
+// clock stands still until the engine moves it, so that a recorded route
+// replays without sleeping and gives the same timings on any machine.
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <cstdint>
+
+class EngineClock {
+public:
+    // Milliseconds since the clock started (SDL_GetTicks on the real clock).
+    Uint32 now() const { return virtual_ ? virtual_now_ : SDL_GetTicks(); }
+    bool isVirtual() const { return virtual_; }
+
+    // From here on time moves only when the engine moves it.
+    void makeVirtual() { virtual_ = true; }
+
+    // One frame of an effect or an animation has been shown: the virtual
+    // clock moves by a frame of a 60 Hz display; the real one moves itself.
+    void frameShown()
+    {
+        if (virtual_) virtual_now_ += FRAME_MS;
+    }
+
+    // The engine timer: one pending one-shot at a time. On the real clock
+    // SDL's timer thread reports it as EV_TIMER carrying the serial; on the
+    // virtual clock it is held here until the engine has nothing else to do
+    // and takes it with fireVirtualTimer().
+    // Returns false when no timer could be armed.
+    bool arm(Uint32 ms, uintptr_t serial);
+    void cancel();
+    bool virtualTimerPending() const { return virtual_ && virtual_serial_ != 0; }
+    // Moves the virtual clock to the pending timer's time and returns its
+    // serial (0 when none was pending).
+    uintptr_t fireVirtualTimer();
+
+    static const Uint32 FRAME_MS = 16;
+
+private:
+    bool virtual_ = false;
+    Uint32 virtual_now_ = 0;
+    Uint32 virtual_deadline_ = 0;
+    uintptr_t virtual_serial_ = 0;
+    SDL_TimerID timer_id_ = nullptr;
+};
