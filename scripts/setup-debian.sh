@@ -4,7 +4,7 @@
 set -e
 PKGS="build-essential cmake pkg-config clang libclang-rt-14-dev \
 libsdl1.2-compat-dev libsdl1.2-compat-shim libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev \
-libmad0-dev libvorbisidec-dev libogg-dev libvorbis-dev libbz2-dev zlib1g-dev \
+libmad0-dev libvorbisidec-dev libogg-dev libvorbis-dev libbz2-dev zlib1g-dev libpng-dev \
 libgtest-dev libgmock-dev libbenchmark-dev \
 fonts-ipafont-gothic xvfb xauth xdotool imagemagick python3"
 missing=""
