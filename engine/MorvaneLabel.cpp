@@ -330,6 +330,8 @@ void MorvaneLabel::executeLabel()
                             current_label.line_count, text_offset, display_mode);
 
             const char* token = h.getStringBuffer();
+            // Only the end of the buffer gives an empty token: nothing follows.
+            if (token[0] == '\0' && !h.isText() && h.getCurrent() == h.getScriptEnd()) break;
             if (token[0] == '~') {
                 last_tilde_pos = h.getNext();
                 readToken();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class BaseReader;
@@ -158,6 +159,8 @@ public:
     bool isName(const char* name) const;
     bool compareString(const char* word);
     char* checkComma(char* pos);
+    // The unknown-heading message, once per script position.
+    void reportUnknownHeading(const char* p);
     int getEndStatus() const { return end_flags; }
 
     // ---- Variables and expressions (Variables.cpp, Expressions.cpp) ----
@@ -202,6 +205,7 @@ public:
     int script_length = 0;
     size_t script_buffer_size = 0;
     int label_count = 0;
+    int nul_bytes_read = 0;  // NUL bytes of the files read as line ends
     std::vector<LabelEntry> label_table;
     unsigned char key_table[256];
     bool key_table_set = false;
@@ -224,6 +228,7 @@ public:
     bool textgosub_flag = false;
     bool linepage_flag = false;
     char* clickstr_list = nullptr;
+    std::unordered_set<int> reported_headings;  // script offsets
 
     VariableData variable_table[VARIABLE_RANGE];
     std::unordered_map<int, VariableData> extra_variables;

@@ -109,6 +109,8 @@ int ScriptHandler::readScript(const char* path)
     script_text = new char[script_buffer_size]();
     script_length = 0;
     label_count = 0;
+    nul_bytes_read = 0;
+    reported_headings.clear();
     kidoku_bits.clear();
     current_pos = next_pos = script_text;
     pushed_current_pos = pushed_next_pos = script_text;
@@ -120,6 +122,9 @@ int ScriptHandler::readScript(const char* path)
         std::fclose(f.fp);
     }
     script_length = static_cast<int>(dst - script_text);
+    if (nul_bytes_read > 0)
+        std::fprintf(stderr, "readScript: %d NUL byte%s in the script read as line end%s\n", nul_bytes_read,
+                     nul_bytes_read == 1 ? "" : "s", nul_bytes_read == 1 ? "" : "s");
 
     readHeaderLine();
     labelScript();
@@ -166,6 +171,13 @@ int ScriptHandler::readScriptSub(FILE* file, char** dst, int encoding, long limi
             if (b == '\r') {
                 cr_pending = true;
                 continue;
+            }
+            // Every scan of the buffer stops at NUL, so a NUL inside the text
+            // would end the script there and leave the reader stuck on it:
+            // it ends its line instead.
+            if (b == '\0') {
+                b = '\n';
+                nul_bytes_read++;
             }
             if (b == '*' && line_start) label_count++;
             if (b != ' ' && b != '\t') line_start = false;

@@ -14,6 +14,9 @@ inline void skipBlanks(char*& p)
     while (isBlank(*p)) p++;
 }
 inline bool isLead(char c) { return sjis::isLeadByte(static_cast<unsigned char>(c)); }
+// Every byte from 0x80 up opens display text: two-byte characters and the
+// one-byte half-width katakana (0xA0-0xDF) alike.
+inline bool isHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 inline bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -163,6 +166,14 @@ const char* ScriptHandler::readLabel()
     return string_buffer;
 }
 
+void ScriptHandler::reportUnknownHeading(const char* p)
+{
+    // Window effects and loops read the same line again and again; one report
+    // per script position is enough.
+    if (isInScript(p) && !reported_headings.insert(getOffset(p)).second) return;
+    std::fprintf(stderr, "readToken: skip unknown heading character %c (%x)\n", *p, static_cast<unsigned char>(*p));
+}
+
 const char* ScriptHandler::readToken()
 {
     current_pos = next_pos;
@@ -188,7 +199,7 @@ const char* ScriptHandler::readToken()
                 p++;
             }
         }
-        else if (isDigit(c) || isLead(c) || startsText(c)) {
+        else if (isDigit(c) || isHigh(c) || startsText(c)) {
             bool go_on = true;
             bool after_underscore = false;
             while (true) {
@@ -253,8 +264,7 @@ const char* ScriptHandler::readToken()
             p++;
         }
         else if (c != '\0') {
-            std::fprintf(stderr, "readToken: skip unknown heading character %c (%x)\n", c,
-                         static_cast<unsigned char>(c));
+            reportUnknownHeading(p);
             p++;
             continue;
         }

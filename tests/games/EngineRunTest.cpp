@@ -254,6 +254,19 @@ TEST(EngineRun, UnsupportedCommandsAreReportedAndTheScriptGoesOn)
     EXPECT_EQ(r.number(1), 2);
 }
 
+TEST(EngineRun, NulBytesEndTheirLines)
+{
+    // A NUL in a comment, after a command and between a label and its body:
+    // each ends its line, and the game runs on to its end.
+    const char raw[] = "*define\ngame\n*start\n;note\0 more\nmov %1, 5\0\n*next\0mov %2, 6\nend\n";
+    RunResult r = run(std::string(raw, sizeof(raw) - 1), {}, 5000);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "readScript: 3 NUL bytes in the script read as line ends\n" + marker("more") + "\n");
+    EXPECT_EQ(r.number(1), 5);
+    EXPECT_EQ(r.number(2), 6);
+}
+
 TEST(EngineRun, ShiftQQuitsOnlyInTheGameSection)
 {
     // In the define section Shift+Q does nothing; the click there is ended

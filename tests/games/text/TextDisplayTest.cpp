@@ -3,6 +3,7 @@
 // pass by themselves through `autoclick`, clicks come from the feeder where
 // the wait itself is what is tested.
 #include "tests/support/GameHarness.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,25 @@ const std::string I = "\x82\xa2";   // hiragana i
 const std::string U = "\x82\xa4";   // hiragana u
 
 }  // namespace
+
+TEST(TextDisplay, HalfWidthKatakanaLinesAreShownWhole)
+{
+    // A line opening with a byte of 0xA0-0xDF is text like any other from
+    // 0x80 up; a game-sized run of such lines stays quiet, and a line of an
+    // unknown heading character read over and over is reported once.
+    const std::string kana = "\xb1\xb2\xdf";
+    std::string lines;
+    for (int i = 0; i < 10000; i++) lines += kana + "\n";
+    GameDir dir;
+    dir.script(game(kana + A + "\ngettext $1\n" + lines + "*again\n-\nadd %1, 1\nif %1 < 50 goto *again\n"));
+    gametest::writeClickCursors(dir);
+    RunResult r = runGame(dir);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.text(1), kana + A);
+    EXPECT_EQ(r.number(1), 50);
+    EXPECT_EQ(r.err, "readToken: skip unknown heading character - (2d)\n");
+}
 
 TEST(TextDisplay, PageLogAfterNewPages)
 {

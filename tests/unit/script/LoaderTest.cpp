@@ -304,10 +304,18 @@ TEST(LabelTable, AddressesStopAtTheEndOfTheScript)
 TEST(LabelTable, HostileBytesLoadWithoutCrashing)
 {
     ThrowOnFatal guard;
+    // A NUL ends its line as a line end does ("*b" starts a line), with one
+    // message for the whole script; the file ends in a NUL too.
     std::string nul_inside("*a\n\0*b\n*c\0x\n", 13);
     Game g(nul_inside);
+    testing::internal::CaptureStderr();
     ASSERT_EQ(0, g.open());
-    EXPECT_EQ(2, g.handler().label_count);  // "*b" follows a NUL, not a line start
+    EXPECT_EQ("readScript: 3 NUL bytes in the script read as line ends\n", testing::internal::GetCapturedStderr());
+    ScriptHandler& n = g.handler();
+    EXPECT_EQ(3, n.label_count);
+    EXPECT_EQ(std::string("*a\n\n*b\n*c\nx\n\n\n"), std::string(n.script_text, static_cast<size_t>(n.script_length)));
+    EXPECT_EQ(2, n.label_table[1].start_line);
+    EXPECT_EQ(3, n.label_table[2].start_line);
 
     Game no_labels("just text\n");
     ASSERT_EQ(0, no_labels.open());

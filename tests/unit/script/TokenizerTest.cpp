@@ -99,6 +99,29 @@ TEST_F(TokenizerTest, TokenKinds)
     }
 }
 
+TEST_F(TokenizerTest, HalfWidthKatakanaLinesAreText)
+{
+    // 0xA0-0xDF are one-byte characters, but like every byte from 0x80 up
+    // they open display text.
+    struct Case {
+        std::string line;
+        std::string token;
+    } cases[] = {
+        {"\xb1\xb2\xb3\n", "\xb1\xb2\xb3\n"},
+        {"\xa0 x\n", "\xa0x\n"},
+        {"\xdf" + A + "1\n", "\xdf" + A + "1\n"},
+        {"\xb1" + A + "\xb2\n", "\xb1" + A + "\xb2\n"},
+    };
+    for (const Case& c : cases) {
+        load(c.line);
+        testing::internal::CaptureStderr();
+        Token t = next();
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << c.line;
+        EXPECT_EQ(c.token, t.text) << c.line;
+        EXPECT_TRUE(t.is_text) << c.line;
+    }
+}
+
 TEST_F(TokenizerTest, TwoByteTextKeepsItsBytesAndDropsBlanks)
 {
     load(A + " " + B + "\n");
@@ -144,6 +167,32 @@ TEST_F(TokenizerTest, UnknownHeadingCharacterIsReportedAndSkipped)
     Token t = next();
     EXPECT_EQ("readToken: skip unknown heading character - (2d)\n", testing::internal::GetCapturedStderr());
     EXPECT_EQ("foo", t.text);
+}
+
+TEST_F(TokenizerTest, UnknownHeadingCharacterIsReportedOncePerPosition)
+{
+    load("-a\n-b\n");
+    testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 3; pass++) {
+        h().setCurrent(h().script_text);
+        EXPECT_EQ((std::vector<std::string>{"a", "\n", "b", "\n"}), all(4));
+    }
+    EXPECT_EQ("readToken: skip unknown heading character - (2d)\n"
+              "readToken: skip unknown heading character - (2d)\n",
+              testing::internal::GetCapturedStderr());
+
+    // Lines read from outside the script (pushCurrent) have no position to
+    // remember: each read reports.
+    char outside[] = "-c";
+    testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 2; pass++) {
+        h().pushCurrent(outside);
+        EXPECT_EQ("c", next().text);
+        h().popCurrent();
+    }
+    EXPECT_EQ("readToken: skip unknown heading character - (2d)\n"
+              "readToken: skip unknown heading character - (2d)\n",
+              testing::internal::GetCapturedStderr());
 }
 
 TEST_F(TokenizerTest, EndOfScriptGivesEmptyTokens)
