@@ -405,7 +405,7 @@ int MorvaneLabel::savescreenshotCommand()
         std::fprintf(stderr, "savescreenshot: no screenshot has been taken; %s is not written\n", file.c_str());
         return RESULT_CONTINUE;
     }
-    std::string path = (archive_path ? archive_path : "") + file;
+    std::string path = script_handler.save_folder.writePath(archive_path, file.c_str());
     for (char& c : path)
         if (c == '/') c = '\\';
     // A longer name is refused rather than cut short, which would write some

@@ -107,15 +107,14 @@ int ScriptParser::saveFileIOBuf(const char* name, int offset, const char* traile
         bytes.push_back('"');
         bytes.push_back('*');
     }
-    std::string path = archive_path ? archive_path : "";
-    path += name;
+    std::string path = script_handler.save_folder.writePath(archive_path, name);
     if (!platform::writeFileAtomically(path.c_str(), bytes.data(), bytes.size())) return -1;
     return 0;
 }
 
 int ScriptParser::loadFileIOBuf(const char* name)
 {
-    FILE* fp = fopen(name, "rb");
+    FILE* fp = platform::openFile(script_handler.save_folder.readPath(archive_path, name).c_str(), "rb");
     if (!fp) return -1;
 
     long length = -1;

@@ -141,7 +141,7 @@ void ScriptHandler::loadKidokuData()
     setKidokuskip(true);
     const size_t stored = static_cast<size_t>(script_length / 8);
     kidoku_bits.assign(stored + 1, 0);
-    FILE* fp = fopen("kidoku.dat", "rb");
+    FILE* fp = platform::openFile(save_folder.readPath(handler_archive_path, "kidoku.dat").c_str(), "rb");
     if (!fp) return;
     // A shorter file leaves the remaining marks unread.
     if (std::fread(kidoku_bits.data(), 1, stored, fp) < stored) std::clearerr(fp);
@@ -152,8 +152,7 @@ bool ScriptHandler::saveKidokuData()
 {
     const size_t stored = static_cast<size_t>(script_length / 8);
     if (kidoku_bits.size() < stored) return true;
-    std::string path = handler_archive_path ? handler_archive_path : "";
-    path += "kidoku.dat";
+    std::string path = save_folder.writePath(handler_archive_path, "kidoku.dat");
     if (!platform::writeFileAtomically(path.c_str(), kidoku_bits.data(), stored)) {
         std::fprintf(stderr, "can't write kidoku.dat\n");
         return false;

@@ -113,8 +113,7 @@ void MorvaneLabel::searchSaveFile(SaveFileInfo& info, int no)
 {
     ScriptHandler::getStringFromInteger(info.no_text, no, num_save_file >= 10 ? 2 : 1);
 
-    std::string path = archive_path ? archive_path : "";
-    path += slotFileName(no);
+    std::string path = script_handler.save_folder.readPath(archive_path, slotFileName(no).c_str());
     std::tm when{};
     if (!platform::fileExists(path.c_str()) || !platform::fileModificationTime(path.c_str(), &when)) {
         info.exists = false;

@@ -6,6 +6,8 @@
 // changed after loading; files store positions as offsets from its start.
 #pragma once
 
+#include "platform/SaveFolder.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -201,6 +203,9 @@ public:
 
     // ---- Fields ----
     char* handler_archive_path = nullptr;
+    // Where the engine's own files are written and read (the game directory
+    // unless it cannot be written or the player chose another folder).
+    platform::SaveFolder save_folder;
     char* script_text = nullptr;
     int script_length = 0;
     size_t script_buffer_size = 0;

@@ -253,7 +253,7 @@ int MorvaneLabel::playMP3(std::vector<unsigned char>& data)
 
 int MorvaneLabel::playExternalMusic(const std::vector<unsigned char>& data, bool loop)
 {
-    FILE* fp = fopen(TMP_MIDI_FILE, "wb");
+    FILE* fp = platform::openFile(script_handler.save_folder.writePath(archive_path, TMP_MIDI_FILE).c_str(), "wb");
     if (!fp) {
         std::fprintf(stderr, "can't open temporaly MIDI file %s\n", TMP_MIDI_FILE);
         return SOUND_OTHER;
@@ -277,8 +277,7 @@ int MorvaneLabel::playMIDI(bool loop)
         midi_info = nullptr;
     }
     Mix_SetMusicCMD(nullptr);
-    std::string path = archive_path ? archive_path : "";
-    path += TMP_MIDI_FILE;
+    std::string path = script_handler.save_folder.writePath(archive_path, TMP_MIDI_FILE);
     std::string host = platform::resolvePath(path.c_str());
     if (host.empty()) return -1;
     midi_info = Mix_LoadMUS(host.c_str());

@@ -53,8 +53,37 @@ TEST(BinaryRun, HelpPrintsTheBannerAndUsage)
         RunResult r = runBinary(game, words({word}));
         EXPECT_TRUE(r.exited) << r.describe();
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, std::string(BANNER) + USAGE);
+        // The lines every player of this kind of game knows come first, as
+        // they always were; the options added since and the keys follow.
+        const std::string head = std::string(BANNER) + USAGE;
+        ASSERT_EQ(r.out.substr(0, head.size()), head);
+        const std::string rest = r.out.substr(head.size());
+        EXPECT_EQ(rest.rfind("      --save-dir dir\t", 0), 0u) << rest;
+        for (const char* key : {"\n  left click, Return\t", "\n  right click, Escape\t", "\n  wheel up\t",
+                                "\n  s\t", "\n  Ctrl (held)\t", "\n  a\t", "\n  o\t", "\n  1, 2, 3\t", "\n  f\t",
+                                "\n  Shift+Q\t", "\n  z\t", "\n  F12\t"})
+            EXPECT_TRUE(contains(rest, key)) << key;
     }
+}
+
+TEST(BinaryRun, ABareDirectoryIsTheGame)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\nunknownmarker\nend\n");
+    const std::string parent = game.path().substr(0, game.path().rfind('/'));
+    const std::string name = game.path().substr(game.path().rfind('/') + 1);
+    // Absolute, and relative to the current directory.
+    for (const std::string& word : {game.path(), name}) {
+        SCOPED_TRACE(word);
+        RunResult r = runBinary(game, words({word, "--font", gametest::TEST_FONT}), parent);
+        EXPECT_EQ(r.status, 0) << r.describe();
+        EXPECT_TRUE(contains(r.err, "unknownmarker")) << r.err;
+        EXPECT_FALSE(contains(r.out, "Usage:"));
+    }
+    // A word that names no directory keeps the usage text.
+    RunResult r = runBinary(game, words({game.path() + "/0.txt"}), parent);
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_TRUE(contains(r.out, USAGE));
 }
 
 TEST(BinaryRun, VersionEndsAtOnce)
@@ -72,7 +101,7 @@ TEST(BinaryRun, UnknownOptionsAreReportedThenUsage)
     GameDir game;
     RunResult r = runBinary(game, words({"-font", "x.ttf"}));
     EXPECT_EQ(r.status, 0) << r.describe();
-    EXPECT_EQ(r.out, std::string(BANNER) + " unknown option -font\n" + USAGE);
+    EXPECT_EQ(r.out.rfind(std::string(BANNER) + " unknown option -font\n" + USAGE, 0), 0u) << r.out;
 }
 
 TEST(BinaryRun, MissingScriptEndsWithStatusMinusOne)

@@ -5,6 +5,7 @@
 #include "script/FatalError.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,6 +85,19 @@ void redirectOutput(const RunFiles& files)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
+// In the child: the run's environment and, when asked, a user without
+// root's pass through permissions. The run's own files stay writable.
+void prepareChild(const RunOptions& options, const RunFiles& files)
+{
+    for (const auto& var : options.environment) setenv(var.first.c_str(), var.second.c_str(), 1);
+    if (options.user >= 0 && geteuid() == 0) {
+        if (chmod(files.dir.c_str(), 0777) != 0) _exit(124);
+        const gid_t group = static_cast<gid_t>(options.user);
+        const uid_t user = static_cast<uid_t>(options.user);
+        if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0) _exit(124);
+    }
+}
+
 // State of the forked child, read by its exit handlers.
 MorvaneLabel* child_engine = nullptr;
 EventFeeder* child_feeder = nullptr;
@@ -116,6 +130,7 @@ void stopFeeder()
 [[noreturn]] void engineChild(const GameDir& game, const RunOptions& options, const RunFiles& files)
 {
     redirectOutput(files);
+    prepareChild(options, files);
     fatal::setHandler(nullptr);
 
     std::vector<std::string> words = commandWords(game, options);
@@ -144,6 +159,7 @@ void stopFeeder()
                               const std::string& workdir)
 {
     redirectOutput(files);
+    prepareChild(options, files);
     if (chdir(workdir.empty() ? game.path().c_str() : workdir.c_str()) != 0) _exit(125);
     std::vector<std::string> words = commandWords(game, options);
     std::vector<char*> argv;

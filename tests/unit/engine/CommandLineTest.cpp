@@ -2,9 +2,11 @@
 // entry point.
 #include "engine/CommandLine.h"
 #include "engine/MorvaneLabel.h"
+#include "tests/support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,6 +118,112 @@ TEST(CommandLine, ArgumentsAreTakenAsTheyStandAndLaterOnesWin)
             EXPECT_EQ(engine.cdrom_drive_number, c.cd);
         }
     }
+}
+
+TEST(CommandLine, ABareDirectoryIsTheGameDirectory)
+{
+    gametest::TempDir game;
+    MorvaneLabel engine;
+    Parsed p = parse(engine, {game.path(), "--font", "a.ttf"});
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(str(engine.archive_path), game.path() + "\\");
+    EXPECT_EQ(str(engine.font_file), "a.ttf");
+}
+
+namespace {
+
+// A settings file in a config home of its own, read by one parse.
+struct SettingsRun {
+    std::string out, err;
+};
+
+SettingsRun parseWithSettings(MorvaneLabel& engine, const std::string& ini, std::vector<std::string> words)
+{
+    gametest::TempDir config;
+    config.write("morvane/morvane.ini", ini);
+    gametest::ScopedEnv env("XDG_CONFIG_HOME", config.path().c_str());
+    testing::internal::CaptureStderr();
+    Parsed p = parse(engine, std::move(words));
+    return SettingsRun{p.out, testing::internal::GetCapturedStderr()};
+}
+
+}  // namespace
+
+TEST(CommandLineSettings, CommandLineOverGameSectionOverDefault)
+{
+    gametest::TempDir parent;
+    parent.write("higurashi/0.txt", "");
+    const std::string game = parent.path() + "/higurashi";
+    const std::string ini =
+        "[default]\n"
+        "font = default.ttf\n"
+        "registry = default-reg.txt\n"
+        "dll = default.dll\n"
+        "edit = true\n"
+        "cdaudio = yes\n"
+        "[other]\n"
+        "key-exe = other.exe\n"
+        "[higurashi]\n"
+        "font = game.ttf\n"
+        "dll = game.dll\n"
+        "edit = false\n"
+        "fullscreen = on\n";
+    MorvaneLabel engine;
+    SettingsRun r = parseWithSettings(engine, ini, {game, "--dll", "cli.dll"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(str(engine.font_file), "game.ttf");             // game over default
+    EXPECT_EQ(str(engine.registry_file), "default-reg.txt");  // default alone
+    EXPECT_EQ(str(engine.dll_file), "cli.dll");               // command line over both
+    EXPECT_FALSE(engine.edit_flag);                           // the game turns the default off
+    EXPECT_TRUE(engine.cdaudio_flag);
+    EXPECT_TRUE(engine.fullscreen_mode);
+    EXPECT_EQ(str(engine.key_exe_file), "(null)");  // another game's section
+    EXPECT_EQ(str(engine.archive_path), game + "\\");
+
+    // Without the section's game only [default] counts.
+    MorvaneLabel other;
+    parseWithSettings(other, ini, {"--root", parent.path()});
+    EXPECT_EQ(str(other.font_file), "default.ttf");
+    EXPECT_TRUE(other.edit_flag);
+}
+
+TEST(CommandLineSettings, LinesThatCannotBeUsedAreToldAndSkipped)
+{
+    gametest::TempDir game;
+    const std::string ini =
+        "[default]\n"                // 1
+        "this is no setting\n"       // 2
+        "fullscreen = maybe\n"       // 3
+        "root = /elsewhere\n"        // 4
+        "no-such-option = 1\n"       // 5
+        "font =\n"                   // 6
+        "registry = kept.txt\n"      // 7
+        "help = true\n"              // 8
+        "edit = 1\n";                // 9
+    MorvaneLabel engine;
+    SettingsRun r = parseWithSettings(engine, ini, {"--root", game.path()});
+    for (int line : {2, 3, 4, 5, 6, 8}) {
+        EXPECT_TRUE(r.err.find("morvane.ini:" + std::to_string(line) + ": ") != std::string::npos) << line << r.err;
+    }
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 6) << r.err;
+    EXPECT_TRUE(r.err.find("morvane.ini:5: no-such-option: no such option; line skipped\n") != std::string::npos)
+        << r.err;
+    // The good lines still count; the refused ones changed nothing.
+    EXPECT_EQ(str(engine.registry_file), "kept.txt");
+    EXPECT_TRUE(engine.edit_flag);
+    EXPECT_FALSE(engine.fullscreen_mode);
+    EXPECT_EQ(str(engine.font_file), "(null)");
+    EXPECT_EQ(str(engine.archive_path), game.path() + "\\");
+}
+
+TEST(CommandLineSettings, ASaveDirInTheFileIsUsed)
+{
+    gametest::TempDir game, saves;
+    MorvaneLabel engine;
+    SettingsRun r = parseWithSettings(engine, "[default]\nsave-dir = " + saves.path() + "/x\n", {"--root", game.path()});
+    EXPECT_EQ(r.out, "saves go to " + saves.path() + "/x\n");
+    EXPECT_TRUE(engine.script_handler.save_folder.separate());
 }
 
 TEST(CommandLine, BannerIsTheFirstLine)

@@ -1,0 +1,81 @@
+// Small helpers for tests that touch the player's folders: a temporary
+// directory removed with the object, and an environment variable set for
+// one scope (restored afterwards). Header-only, so that tests of the
+// platform layer need not link the engine.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace gametest {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-test-XXXXXX").string();
+        if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The engine's spelling: '\' separators and a trailing '\'.
+    std::string engine() const
+    {
+        std::string e = path_ + "\\";
+        for (char& c : e)
+            if (c == '/') c = '\\';
+        return e;
+    }
+    // Writes `bytes` to `name` below the directory (folders made as needed).
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::filesystem::path target = std::filesystem::path(path_) / name;
+        std::filesystem::create_directories(target.parent_path());
+        std::ofstream(target, std::ios::binary) << bytes;
+    }
+
+private:
+    std::string path_;
+};
+
+class ScopedEnv {
+public:
+    // A null value unsets the variable for the scope.
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+}  // namespace gametest
