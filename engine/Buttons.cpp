@@ -102,7 +102,11 @@ void MorvaneLabel::refreshMouseOverButton()
     hover_button = 0;
     hover_link = button_list.next ? button_list.next : &button_list;
     int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y);
+    // A replay's pointer is where the route left it, not the real one.
+    if (playthrough.replaying())
+        playthrough.pointer(&x, &y);
+    else
+        SDL_GetMouseState(&x, &y);
     mouseOverCheck(x, y);
 }
 

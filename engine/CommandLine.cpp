@@ -89,6 +89,21 @@ const Option OPTIONS[] = {
     {nullptr, "save-dir", true, false, false,
      "      --save-dir dir\twrite saves, logs and screenshots in dir\n",
      [](MorvaneLabel&, StartSettings& s, const char* a) { s.save_dir = a; }},
+    {nullptr, "record", true, false, true, "      --record file\twrite the player's input to a recording\n",
+     [](MorvaneLabel& e, StartSettings&, const char* a) {
+         if (!e.setRecordFile(a)) std::exit(1);
+     }},
+    {nullptr, "replay", true, false, true,
+     "      --replay file\tplay a recording on a virtual clock, without waiting\n",
+     [](MorvaneLabel& e, StartSettings&, const char* a) {
+         if (!e.setReplayFile(a)) std::exit(1);
+     }},
+    {nullptr, "shots", true, false, true,
+     "      --shots dir\twrite the game picture at every input wait as a numbered PNG\n",
+     [](MorvaneLabel& e, StartSettings&, const char* a) { e.setShotsDir(a); }},
+    {nullptr, "compare", true, false, true,
+     "      --compare dir\tcompare those pictures with the ones in dir (status 4 when any differ)\n",
+     [](MorvaneLabel& e, StartSettings&, const char* a) { e.setCompareDir(a); }},
 };
 
 // Shown after the options: the keys and the mouse, and the files.

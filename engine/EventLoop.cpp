@@ -2,10 +2,16 @@
 // jump and the commands that wait for time or input.
 #include "engine/MorvaneLabel.h"
 
+#include <SDL/SDL_mixer.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -76,12 +82,16 @@ int MorvaneLabel::eventLoop()
     // The first timer event runs the define section.
     advancePhase();
 
-    while (SDL_WaitEvent(&event)) {
+    if (playthrough.recording() || playthrough.replaying()) std::srand(playthrough.seed());
+
+    while (nextEvent(event)) {
         // Only the newest of a run of motions matters for the hover check.
         while (event.type == SDL_MOUSEMOTION && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0 &&
                next.type == SDL_MOUSEMOTION) {
             if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) <= 0) break;
         }
+
+        if (playthrough.recording()) playthrough.record(input_wait_number, scriptPosition(), clock.now(), event);
 
         switch (event.type) {
         case SDL_ACTIVEEVENT:
@@ -222,9 +232,11 @@ void MorvaneLabel::timerEvent()
             // soon as the system call hands it back.
             if (!in_system_call) wait_mode |= WAIT_TIMER;
             executeSystemCall();
+            noteInputWait();
         }
         else {
             executeLabel();
+            noteInputWait();
         }
     } while (again);
     pending_button = 0;
@@ -250,6 +262,114 @@ void MorvaneLabel::trapHandler()
     stopAnimation(click_state);
     wait_mode = 0;
     advancePhase();
+}
+
+// ---- Recorded playthroughs ----
+
+bool MorvaneLabel::setRecordFile(const char* path)
+{
+    std::string error;
+    // Any seed will do; the recording keeps it for the replay.
+    unsigned seed = static_cast<unsigned>(std::time(nullptr)) ^ (static_cast<unsigned>(getpid()) << 16);
+    if (playthrough.startRecording(path, seed, &error)) return true;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+}
+
+bool MorvaneLabel::setReplayFile(const char* path)
+{
+    std::string error;
+    if (!playthrough.loadReplay(path, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    clock.makeVirtual();
+    return true;
+}
+
+std::string MorvaneLabel::scriptPosition() const
+{
+    return std::string("*") + (current_label.name ? current_label.name : "") + ":" + std::to_string(current_line);
+}
+
+void MorvaneLabel::noteInputWait()
+{
+    if (!(wait_mode & (WAIT_INPUT | WAIT_BUTTON | WAIT_TEXTBTN))) return;
+    input_wait_number++;
+    timer_reports_since_wait = 0;
+    // The pictures are of the places where the player is asked: click
+    // points, buttons and choices, the menus and the plain click wait (not
+    // every character of a page, which input only cuts short).
+    if ((wait_mode & (WAIT_TEXT | WAIT_BUTTON)) || wait_mode == WAIT_INPUT) playthrough.shot(display_surface);
+}
+
+void MorvaneLabel::replayMismatch(const playthrough::Event& expected, const char* why)
+{
+    std::fprintf(stderr, "replay: the route no longer fits the game (%s): line %d of the recording expects input wait %lu at %s, "
+                 "the game is at input wait %lu at %s\n",
+                 why, expected.line, expected.wait, expected.position.c_str(), input_wait_number, scriptPosition().c_str());
+    std::fflush(stdout);
+    std::exit(3);
+}
+
+bool MorvaneLabel::nextEvent(SDL_Event& event)
+{
+    if (!playthrough.replaying()) return SDL_WaitEvent(&event) == 1;
+
+    // After this much virtual time and as many timer reports without a new
+    // input wait, the game is standing at a wait that only input ends.
+    const Uint32 STUCK_MS = 10 * 60 * 1000;
+    const int STUCK_TIMERS = 10000;
+    for (;;) {
+        while (SDL_PollEvent(&event)) {
+            // The route's input only: the player's own is left out.
+            switch (event.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_JOYAXISMOTION:
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP:
+                continue;
+            default:
+                return true;
+            }
+        }
+
+        const playthrough::Event* due = playthrough.next();
+        if (due && due->wait == input_wait_number) {
+            if (due->position != scriptPosition()) replayMismatch(*due, "another script position");
+            event = due->event;
+            // The pointer follows the motions, as SDL's own does.
+            if (event.type == SDL_MOUSEMOTION) playthrough.movePointer(event.motion.x, event.motion.y);
+            playthrough.delivered();
+            return true;
+        }
+        if (due && due->wait < input_wait_number) replayMismatch(*due, "the wait has passed");
+
+        const bool stuck = timer_reports_since_wait >= STUCK_TIMERS && clock.now() - last_wait_time >= STUCK_MS;
+        if (clock.virtualTimerPending() && !stuck) {
+            if (timer_reports_since_wait++ == 0) last_wait_time = clock.now();
+            event.type = static_cast<Uint8>(EV_TIMER);
+            event.user.code = 0;
+            event.user.data1 = reinterpret_cast<void*>(clock.fireVirtualTimer());
+            event.user.data2 = nullptr;
+            return true;
+        }
+        // A voice the wait depends on ends in real time.
+        if ((wait_mode & WAIT_VOICE) && Mix_Playing(-1)) {
+            SDL_Delay(1);
+            continue;
+        }
+        // Reports from the sound thread may still be on their way.
+        SDL_Delay(20);
+        if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0) continue;
+
+        if (due) replayMismatch(*due, "the game waits for input");
+        endCommand();
+    }
 }
 
 // ---- Commands ----

@@ -439,9 +439,14 @@ void MorvaneLabel::quit()
 
 int MorvaneLabel::endCommand()
 {
+    if (playthrough.replaying())
+        std::printf("replay: %lu events, ended at %s\n", static_cast<unsigned long>(playthrough.deliveredCount()),
+                    scriptPosition().c_str());
     quit();
     std::fflush(stdout);
-    std::exit(0);
+    // A replay whose pictures differ from the ones it was compared with
+    // tells so by its status.
+    std::exit(playthrough.differingShots() > 0 ? 4 : 0);
 }
 
 // ---- Commands that restart the script ----

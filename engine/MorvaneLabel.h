@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/EngineClock.h"
+#include "engine/Playthrough.h"
 #include "graphics/AnimationInfo.h"
 #include "graphics/DirtyRect.h"
 #include "graphics/ImageLoader.h"
@@ -11,6 +12,7 @@
 
 #include <SDL/SDL.h>
 
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +83,12 @@ public:
     void setWindowMode() { window_mode = true; }
     void enableWheelDownAdvance() { enable_wheeldown_advance_flag = true; }
     void disableRescale() { disable_rescale_flag = true; }
+    // Recorded playthroughs (EventLoop.cpp); false with a message when the
+    // file can't be used.
+    bool setRecordFile(const char* path);
+    bool setReplayFile(const char* path);
+    void setShotsDir(const char* dir) { playthrough.setShotsDir(dir); }
+    void setCompareDir(const char* dir) { playthrough.setCompareDir(dir); }
 
     // ---- Set-up, execution and the way out (MorvaneLabel.cpp) ----
     int init();
@@ -105,6 +113,13 @@ public:
     void flushEvent();
     void flushEventSub(SDL_Event& event);
     void trapHandler();
+    // The next event to handle: SDL's queue, or on a replay the recorded
+    // route and the virtual clock. False when there will be none.
+    bool nextEvent(SDL_Event& event);
+    // The script has stopped where input can end or cut short its wait.
+    void noteInputWait();
+    std::string scriptPosition() const;
+    [[noreturn]] void replayMismatch(const playthrough::Event& expected, const char* why);
 
     // ---- The animation clock (AnimationClock.cpp) ----
     int proceedAnimation();
@@ -213,6 +228,13 @@ public:
     // timer's serial, so that a report from a timer removed meanwhile is
     // told apart.
     EngineClock clock;
+    // The recorded route being written or played, and the input waits so far.
+    Playthrough playthrough;
+    unsigned long input_wait_number = 0;
+    // Virtual timer reports since the last input wait began, and its time:
+    // a replay that runs the clock on and on without a new wait is stuck.
+    int timer_reports_since_wait = 0;
+    Uint32 last_wait_time = 0;
     unsigned timer_serial = 0;  // of the armed timer, 0 when none
     unsigned timer_serials_issued = 0;
 
