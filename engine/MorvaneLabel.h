@@ -49,6 +49,9 @@ enum {
 
 enum { DISPLAY_TEXT = 1 };
 
+// A save snapshot as a plain record (persist/Snapshot.h).
+struct Snapshot;
+
 class MorvaneLabel : public ScriptParser {
 public:
     struct FuncLUT {

@@ -3,6 +3,7 @@
 // the slot dates the save and load screens show.
 #include "engine/MorvaneLabel.h"
 
+#include "persist/Snapshot.h"
 #include "platform/FilePath.h"
 
 #include <cstdio>
@@ -33,12 +34,14 @@ void MorvaneLabel::saveMagicNumber(bool write)
 int MorvaneLabel::saveSaveFile(int no, const char* description)
 {
     if (no < 0 || (saveon_flag && save_point_pending)) {
+        Snapshot snap;
+        captureSnapshot(snap);
         file_io_pos = 0;
         saveMagicNumber(false);
-        saveSaveFile2(false);
+        writeSnapshot(snap, false);
         allocFileIOBuf();
         saveMagicNumber(true);
-        saveSaveFile2(true);
+        writeSnapshot(snap, true);
 
         delete[] save_data_buf;
         save_data_len = file_io_pos;

@@ -1,632 +1,505 @@
-// The snapshot of the game state in its 2.06 layout, and the reader of the
-// layouts 2.00-2.06. Writer and reader walk the same items in the same
-// order; items a version lacks are skipped by the reader.
+// The engine and its snapshot record: capturing the state for the next
+// save, sizing a record for reading, checking a record read from a file
+// against the script, and applying it.
 //
-// Coordinates are stored in script units and converted back on loading.
-// Script positions are stored as offsets from the start of the script and
-// as a line with a count of ':' into it; a snapshot whose positions do not
-// fit the script now loaded is refused before anything is changed.
+// Loading is three steps: the whole file is read into a Snapshot (the
+// engine is not touched), the Snapshot is checked (every script position,
+// count and size), and only then applied. A damaged file changes nothing.
 #include "engine/MorvaneLabel.h"
 #include "graphics/ColorFilters.h"
+#include "persist/Snapshot.h"
 #include "text/TextPage.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <cstdlib>
 
 namespace {
 
-// A stack entry as stored: a call by its return offset, a loop by its
-// variable, bounds and the offset of its body.
-struct StoredNest {
-    int kind;
-    int offset;
-    int var_no, to, step;
-};
+std::string text(const char* s) { return s ? s : ""; }
+const char* orNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
 
-// Walks the nest block at file_io_pos from its last int back to its first,
-// as only that direction tells a call (one positive int) from a loop (four
-// ints ending in a non-positive one). Leaves file_io_pos after the block.
-// False when the block does not fit the data or the script.
-bool readNestBlock(MorvaneLabel& e, std::vector<StoredNest>* entries, const char** why)
-{
-    int count = e.readInt();
-    if (count < 0 || count > (e.file_io_data_len - e.file_io_pos) / 4) {
-        *why = "the subroutine stack is longer than the file";
-        return false;
-    }
-    const int block = e.file_io_pos;
-    const int script_length = e.script_handler.script_length;
-    int n = count;
-    std::vector<StoredNest> found;
-    while (n > 0) {
-        e.file_io_pos = block + 4 * (n - 1);
-        int value = e.readInt();
-        if (value > 0) {
-            if (value > script_length) {
-                *why = "a return position lies beyond the script";
-                return false;
-            }
-            found.push_back({NestInfo::LABEL, value, 0, 0, 0});
-            n -= 1;
-            continue;
-        }
-        if (n < 4 || value == INT_MIN || -value > script_length) {
-            *why = "a loop entry of the subroutine stack is damaged";
-            return false;
-        }
-        StoredNest loop{NestInfo::FOR, -value, 0, 0, 0};
-        e.file_io_pos = block + 4 * (n - 4);
-        loop.var_no = e.readInt();
-        loop.to = e.readInt();
-        loop.step = e.readInt();
-        found.push_back(loop);
-        n -= 4;
-    }
-    if (static_cast<int>(found.size()) > ScriptParser::MAX_NEST_DEPTH) {
-        *why = "the subroutine stack is deeper than any script can nest";
-        return false;
-    }
-    e.file_io_pos = block + 4 * count;
-    // Read from the top down; the caller wants the bottom first.
-    if (entries) entries->assign(found.rbegin(), found.rend());
-    return true;
-}
+Sint16 toPosition(int v) { return static_cast<Sint16>(std::clamp(v, -32768, 32767)); }
+Uint16 toSize(int v) { return static_cast<Uint16>(std::clamp(v, 0, 65535)); }
+int clampAlpha(int a) { return std::clamp(a, 0, 256); }
+
+SaveSerializer::Scale scaleOf(const MorvaneLabel& e) { return {e.screen_scale_num, e.screen_scale_den}; }
+
+const int SNAPSHOT_VERSION = MorvaneLabel::SAVE_MAJOR_VERSION * 100 + MorvaneLabel::SAVE_MINOR_VERSION;
 
 }  // namespace
 
-// ---- Writing ----
+// ---- Capturing and writing ----
 
-void MorvaneLabel::saveSaveFile2(bool write)
+void MorvaneLabel::shapeSnapshot(Snapshot& snap)
 {
     ScriptHandler& h = script_handler;
-    // Screen units to script units.
-    auto S = [this](int v) { return static_cast<int>(static_cast<long long>(v) * screen_scale_den / screen_scale_num); };
-    auto flag = [](bool b) { return b ? 1 : 0; };
+    snap.variables.assign(static_cast<size_t>(std::max(h.global_border, 0)), Snapshot::Variable());
+    size_t elements = 0;
+    for (ScriptHandler::ArrayVariable* a = h.array_list; a; a = a->next) elements += a->data.size();
+    snap.arrays.assign(elements, 0);
+}
 
-    writeInt(1, write);
-    writeInt(flag(sentence_font.bold), write);
-    writeInt(flag(sentence_font.shadow), write);
-    writeInt(0, write);
-    writeInt(flag(rmenu_enabled), write);
-    for (int i = 0; i < 3; i++) writeInt(sentence_font.color[i], write);
-    writeStr(click_cursors[0].tagged_name, write);
-    writeStr(click_cursors[1].tagged_name, write);
-    writeInt(window_effect.effect, write);
-    writeInt(window_effect.duration, write);
-    writeStr(window_effect.anim.tagged_name, write);
-
-    writeInt(sentence_font.top[0], write);
-    writeInt(sentence_font.top[1], write);
-    writeInt(sentence_font.grid[0], write);
-    writeInt(sentence_font.grid[1], write);
-    writeInt(sentence_font.font_size[0], write);
-    writeInt(sentence_font.font_size[1], write);
-    writeInt(sentence_font.pitch[0], write);
-    writeInt(sentence_font.pitch[1], write);
-    for (int i = 2; i >= 0; i--) writeChar(static_cast<char>(sentence_font.window_color[i]), write);
-    writeChar(static_cast<char>(sentence_font.color_window ? 0 : 0xff), write);
-    writeInt(sentence_font.wait_time, write);
-
+void MorvaneLabel::captureSnapshot(Snapshot& snap)
+{
+    ScriptHandler& h = script_handler;
+    snap.bold = sentence_font.bold;
+    snap.shadow = sentence_font.shadow;
+    snap.rmenu_enabled = rmenu_enabled;
+    for (int i = 0; i < 3; i++) snap.text_color[i] = sentence_font.color[i];
+    for (int i = 0; i < 2; i++) {
+        snap.cursor_tag[i] = text(click_cursors[i].tagged_name);
+        snap.cursor_absolute[i] = click_cursors[i].absolute;
+        snap.cursor_x[i] = click_cursors[i].rect.x;
+        snap.cursor_y[i] = click_cursors[i].rect.y;
+    }
+    snap.window_effect = window_effect.effect;
+    snap.window_effect_duration = window_effect.duration;
+    snap.window_effect_tag = text(window_effect.anim.tagged_name);
+    for (int i = 0; i < 2; i++) {
+        snap.top[i] = sentence_font.top[i];
+        snap.grid[i] = sentence_font.grid[i];
+        snap.font_size[i] = sentence_font.font_size[i];
+        snap.pitch[i] = sentence_font.pitch[i];
+    }
+    for (int i = 0; i < 3; i++) snap.window_color[i] = sentence_font.window_color[i];
+    snap.color_window = sentence_font.color_window;
+    snap.wait_time = sentence_font.wait_time;
     const SDL_Rect& w = window_background.rect;
-    writeInt(S(w.x), write);
-    writeInt(S(w.y), write);
-    writeInt(S(w.w) + S(w.x) - 1, write);
-    writeInt(S(w.h) + S(w.y) - 1, write);
-    writeStr(window_background.tagged_name, write);
+    snap.window_rect[0] = w.x;
+    snap.window_rect[1] = w.y;
+    snap.window_rect[2] = w.w;
+    snap.window_rect[3] = w.h;
+    snap.window_tag = text(window_background.tagged_name);
+    snap.erase_mode = erase_text_window_mode;
 
-    writeInt(1 - flag(click_cursors[0].absolute), write);
-    writeInt(1 - flag(click_cursors[1].absolute), write);
-    writeInt(S(click_cursors[0].rect.x), write);
-    writeInt(S(click_cursors[1].rect.x), write);
-    writeInt(S(click_cursors[0].rect.y), write);
-    writeInt(S(click_cursors[1].rect.y), write);
-
-    writeStr(background_name, write);
-    for (AnimationInfo& s : standing) writeStr(s.tagged_name, write);
-    for (AnimationInfo& s : standing) writeInt(S(s.rect.x), write);
-    for (AnimationInfo& s : standing) writeInt(S(s.rect.y), write);
-    for (int i = 0; i < 3; i++) writeInt(0, write);
-    for (int i = 0; i < 3; i++) writeInt(-1, write);
-
+    snap.background_name = text(background_name);
+    for (int k = 0; k < STANDING_NUM; k++) {
+        snap.standing[k].tag = text(standing[k].tagged_name);
+        snap.standing[k].x = standing[k].rect.x;
+        snap.standing[k].y = standing[k].rect.y;
+    }
     for (int i = 0; i < MAX_SPRITE_NUM; i++) {
-        AnimationInfo& s = sprites[i];
-        writeStr(s.tagged_name, write);
-        writeInt(S(s.rect.x), write);
-        writeInt(S(s.rect.y), write);
-        writeInt(flag(s.visible), write);
-        writeInt(s.cell_index, write);
-        writeInt(-1, write);
+        const AnimationInfo& s = sprites[i];
+        Snapshot::Sprite& out = snap.sprites[static_cast<size_t>(i)];
+        out.tag = text(s.tagged_name);
+        out.x = s.rect.x;
+        out.y = s.rect.y;
+        out.visible = s.visible;
+        out.cell_index = s.cell_index;
+        out.alpha = clampAlpha(s.alpha);
     }
-
-    writeVariables(0, h.global_border, write);
-
-    int nest_ints = 0;
-    for (NestInfo* n = nest_root.next; n; n = n->next) nest_ints += n->kind == NestInfo::FOR ? 4 : 1;
-    writeInt(nest_ints, write);
-    for (NestInfo* n = nest_root.next; n; n = n->next) {
-        int offset = h.getOffset(n->return_pos);
-        if (n->kind == NestInfo::FOR) {
-            writeInt(n->var_no, write);
-            writeInt(n->to, write);
-            writeInt(n->step, write);
-            writeInt(-offset, write);
-        }
-        else {
-            writeInt(offset, write);
-        }
-    }
-
-    writeInt(flag(monochrome_flag), write);
-    for (int i = 2; i >= 0; i--) writeInt(monochrome_color[i], write);
-    writeInt(negative_mode, write);
-
-    writeStr(midi_file_name, write);
-    writeStr(wave_file_name, write);
-    writeInt(current_cd_track, write);
-    writeInt(flag(midi_play_loop_flag), write);
-    writeInt(flag(wave_play_loop_flag), write);
-    writeInt(flag(cd_play_loop_flag), write);
-    writeInt(flag(music_play_loop_flag), write);
-    writeInt(flag(music_save_flag), write);
-    // Music played once is not brought back by a load.
-    writeStr(music_save_flag ? music_file_name : nullptr, write);
-
-    writeInt(erase_text_window_mode > 0 ? 1 : 0, write);
-    writeInt(1, write);
-
-    for (int i = 0; i < MAX_PARAM_NUM; i++) {
-        AnimationInfo* b = bars[i];
-        if (b && b->bar_value != 0) {
-            writeInt(b->bar_value, write);
-            writeInt(S(b->rect.x), write);
-            writeInt(S(b->rect.y), write);
-            writeInt(S(b->bar_max_width), write);
-            writeInt(S(b->rect.h), write);
-            writeInt(b->bar_max_value, write);
-            for (int c = 2; c >= 0; c--) writeChar(static_cast<char>(b->fill_color[c]), write);
-            writeChar(0, write);
-        }
-        else {
-            writeInt(0, write);
-            writeInt(-1, write);
-            for (int k = 0; k < 5; k++) writeInt(0, write);
-        }
-    }
-    for (int i = 0; i < MAX_PARAM_NUM; i++) {
-        AnimationInfo* p = numbers[i];
-        if (p && p->bar_value != 0) {
-            writeInt(p->bar_value, write);
-            writeInt(S(p->rect.x), write);
-            writeInt(S(p->rect.y), write);
-            writeInt(p->glyph_size[0], write);
-            writeInt(p->glyph_size[1], write);
-            for (int c = 2; c >= 0; c--) writeChar(static_cast<char>(p->cell_colors ? p->cell_colors[c] : 0), write);
-            writeChar(0, write);
-        }
-        else {
-            writeInt(0, write);
-            writeInt(-1, write);
-            for (int k = 0; k < 4; k++) writeInt(0, write);
-        }
-    }
-
-    writeInt(1, write);
-    writeInt(0, write);
-    writeInt(1, write);
-    writeStr(btndef_info.tagged_name, write);
-    writeArrayVariable(write);
-    writeInt(0, write);
-    writeChar(erase_text_window_mode == 2 ? 1 : 0, write);
-    for (int i = 0; i < 3; i++) writeChar(0, write);
-    writeStr(loop_bgm_name[0], write);
-    writeStr(loop_bgm_name[1], write);
-
-    writeInt(flag(ruby_flag), write);
-    writeInt(ruby_size[0], write);
-    writeInt(ruby_size[1], write);
-    writeStr(ruby_font_name, write);
-
-    writeInt(0, write);
     for (int i = 0; i < MAX_SPRITE2_NUM; i++) {
-        AnimationInfo& s = sprites2[i];
-        writeStr(s.tagged_name, write);
-        writeInt(S(s.rect.x), write);
-        writeInt(S(s.rect.y), write);
-        writeInt(s.scale_x, write);
-        writeInt(s.scale_y, write);
-        writeInt(s.rotation, write);
-        writeInt(flag(s.visible), write);
-        writeInt(s.alpha == 256 ? -1 : s.alpha, write);
-        writeInt(s.saved_param, write);
+        const AnimationInfo& s = sprites2[i];
+        Snapshot::Sprite2& out = snap.sprites2[static_cast<size_t>(i)];
+        out.tag = text(s.tagged_name);
+        out.x = s.rect.x;
+        out.y = s.rect.y;
+        out.scale_x = s.scale_x;
+        out.scale_y = s.scale_y;
+        out.rotation = s.rotation;
+        out.visible = s.visible;
+        out.alpha = s.alpha;
+        out.saved_param = s.saved_param;
     }
-    writeInt(0, write);
-    writeInt(0, write);
-    writeInt(1, write);
-    for (int i = 0; i < 4; i++) writeInt(0, write);
-    writeChar(0, write);
-    const int tail[5] = {0, 160, 320, 480, 480};
-    for (int v : tail) writeInt(v, write);
+    for (int i = 0; i < MAX_PARAM_NUM; i++) {
+        Snapshot::Bar& out = snap.bars[i];
+        out = Snapshot::Bar();
+        const AnimationInfo* b = bars[i];
+        if (!b || b->bar_value == 0) continue;
+        out.value = b->bar_value;
+        out.x = b->rect.x;
+        out.y = b->rect.y;
+        out.max_width = b->bar_max_width;
+        out.h = b->rect.h;
+        out.max_value = b->bar_max_value;
+        for (int c = 0; c < 3; c++) out.color[c] = b->fill_color[c];
+    }
+    for (int i = 0; i < MAX_PARAM_NUM; i++) {
+        Snapshot::Number& out = snap.numbers[i];
+        out = Snapshot::Number();
+        const AnimationInfo* p = numbers[i];
+        if (!p || p->bar_value == 0) continue;
+        out.value = p->bar_value;
+        out.x = p->rect.x;
+        out.y = p->rect.y;
+        out.glyph_size[0] = p->glyph_size[0];
+        out.glyph_size[1] = p->glyph_size[1];
+        for (int c = 0; c < 3; c++) out.color[c] = p->cell_colors ? p->cell_colors[c] : 0;
+    }
+    snap.btndef_tag = text(btndef_info.tagged_name);
+    snap.monochrome = monochrome_flag;
+    for (int i = 0; i < 3; i++) snap.monochrome_color[i] = monochrome_color[i];
+    snap.negative_mode = negative_mode;
 
-    // The finished pages of the text log, oldest first: their texts, then
-    // their tags. The current page is empty at a save point.
-    int pages = 0;
-    for (TextPage* p = oldest_page; p && p != current_page; p = p->next) pages++;
-    writeInt(pages, write);
+    shapeSnapshot(snap);
+    for (size_t i = 0; i < snap.variables.size(); i++) {
+        const ScriptHandler::VariableData* v = h.getVariableData(static_cast<int>(i));
+        snap.variables[i].value = v->value;
+        snap.variables[i].text = text(v->text);
+    }
+    size_t element = 0;
+    for (ScriptHandler::ArrayVariable* a = h.array_list; a; a = a->next)
+        for (int value : a->data) snap.arrays[element++] = value;
+    snap.nests.clear();
+    for (NestInfo* n = nest_root.next; n; n = n->next)
+        snap.nests.push_back({n->kind, h.getOffset(n->return_pos), n->var_no, n->to, n->step});
+
+    snap.midi_name = text(midi_file_name);
+    snap.wave_name = text(wave_file_name);
+    snap.cd_track = current_cd_track;
+    snap.midi_loop = midi_play_loop_flag;
+    snap.wave_loop = wave_play_loop_flag;
+    snap.cd_loop = cd_play_loop_flag;
+    snap.music_loop = music_play_loop_flag;
+    snap.music_save = music_save_flag;
+    // Music played once is not brought back by a load.
+    snap.music_name = music_save_flag ? text(music_file_name) : std::string();
+    snap.loop_bgm[0] = text(loop_bgm_name[0]);
+    snap.loop_bgm[1] = text(loop_bgm_name[1]);
+
+    snap.ruby_flag = ruby_flag;
+    snap.ruby_size[0] = ruby_size[0];
+    snap.ruby_size[1] = ruby_size[1];
+    snap.ruby_font = text(ruby_font_name);
+
+    // The finished pages, oldest first. The current page is empty at a
+    // save point.
+    snap.pages.clear();
+    snap.page_tags.clear();
     for (TextPage* p = oldest_page; p && p != current_page; p = p->next) {
-        for (int i = 0; i < p->length; i++) writeChar(p->text[i], write);
-        writeChar(0, write);
+        snap.pages.emplace_back(p->text ? p->text : "", static_cast<size_t>(p->text ? p->length : 0));
+        snap.page_tags.push_back(text(p->tag));
     }
-    writeInt(pages, write);
-    for (TextPage* p = oldest_page; p && p != current_page; p = p->next) writeStr(p->tag, write);
 
-    int line = current_label.start_line + current_line;
-    writeInt(line, write);
-    int colons = 0;
+    snap.line = current_label.start_line + current_line;
+    snap.colons = 0;
     if (!h.isText()) {
-        const char* p = h.getAddressByLine(line);
+        const char* p = h.getAddressByLine(snap.line);
         const char* end = h.getCurrent();
         if (h.isInScript(end))
             for (; p < end; p++)
-                if (*p == ':') colons++;
+                if (*p == ':') snap.colons++;
     }
-    writeInt(colons, write);
 }
 
-// ---- Checking and reading ----
-
-bool MorvaneLabel::checkSaveFile2(int version, const char** why)
+void MorvaneLabel::writeSnapshot(Snapshot& snap, bool write)
 {
-    const int start = file_io_pos;
-    bool ok = true;
-    char* scratch = nullptr;
-    auto ints = [this](long long n) {
-        for (; n > 0 && file_io_pos < file_io_data_len; n--) readInt();
-    };
-    auto bytes = [this](long long n) {
-        for (; n > 0 && file_io_pos < file_io_data_len; n--) readChar();
-    };
-    auto strs = [&](long long n) {
-        for (; n > 0 && file_io_pos < file_io_data_len; n--) readStr(&scratch);
-    };
-
-    ints(8);
-    strs(2);
-    ints(2);
-    strs(1);
-    ints(8);
-    bytes(4);
-    ints(5);
-    strs(1);
-    ints(6);
-    strs(4);
-    ints(9);
-    if (version >= 203) ints(3);
-    for (int i = 0; i < MAX_SPRITE_NUM && file_io_pos < file_io_data_len; i++) {
-        strs(1);
-        ints(version >= 203 ? 5 : 4);
-    }
-    for (int i = 0; i < script_handler.global_border && file_io_pos < file_io_data_len; i++) {
-        ints(1);
-        strs(1);
-    }
-    ok = readNestBlock(*this, nullptr, why);
-
-    if (ok) {
-        ints(5);
-        strs(2);
-        ints(6);
-        strs(1);
-        ints(2);
-        bytes(28LL * MAX_PARAM_NUM + 24LL * MAX_PARAM_NUM);
-        ints(3);
-        strs(1);
-        if (version >= 202) {
-            long long elements = 0;
-            for (ScriptHandler::ArrayVariable* a = script_handler.array_list; a; a = a->next)
-                elements += static_cast<long long>(a->data.size());
-            ints(elements);
-        }
-        ints(1);
-        bytes(4);
-        strs(2);
-        if (version >= 201) {
-            ints(3);
-            strs(1);
-        }
-        if (version >= 204) {
-            ints(1);
-            for (int i = 0; i < MAX_SPRITE2_NUM && file_io_pos < file_io_data_len; i++) {
-                strs(1);
-                ints(8);
-            }
-            ints(2);
-        }
-        if (version >= 205) {
-            ints(5);
-            bytes(1);
-        }
-        else if (version == 204) {
-            ints(4);
-        }
-        if (version >= 206) ints(5);
-
-        int pages = readInt();
-        for (int i = 0; i < pages && file_io_pos < file_io_data_len; i++) {
-            strs(1);
-            if (version == 203) bytes(1);
-        }
-        if (version >= 205) {
-            int tags = readInt();
-            strs(tags);
-        }
-        else if (version == 204) {
-            ints(2);
-        }
-
-        // A truncated file reads line 0 here, which is as good a place as
-        // any inside the script; a line outside it is not.
-        int line = readInt();
-        const ScriptHandler& h = script_handler;
-        if (h.label_count < 1) {
-            *why = "no script is loaded";
-            ok = false;
-        }
-        else {
-            const LabelEntry& first = h.label_table[0];
-            const LabelEntry& last = h.label_table[static_cast<size_t>(h.label_count) - 1];
-            if (line < first.start_line || line >= last.start_line + last.line_count) {
-                *why = "the saved line lies outside the script";
-                ok = false;
-            }
-        }
-    }
-
-    delete[] scratch;
-    file_io_pos = start;
-    return ok;
+    SaveSerializer s = write ? SaveSerializer::writer(file_io_buf + file_io_pos, file_io_buf_len - file_io_pos,
+                                                      SNAPSHOT_VERSION, scaleOf(*this))
+                             : SaveSerializer::counter(SNAPSHOT_VERSION, scaleOf(*this));
+    syncSnapshot(s, snap);
+    file_io_pos += s.position();
 }
+
+void MorvaneLabel::saveSaveFile2(bool write)
+{
+    Snapshot snap;
+    captureSnapshot(snap);
+    writeSnapshot(snap, write);
+}
+
+// ---- Reading ----
 
 int MorvaneLabel::loadSaveFile2(int version)
 {
-    const char* why = nullptr;
-    if (!checkSaveFile2(version, &why)) {
+    Snapshot snap;
+    shapeSnapshot(snap);
+    snap.layout = Snapshot::LAYOUT_2;
+    snap.version = version;
+    SaveSerializer s = SaveSerializer::reader(file_io_buf + file_io_pos, file_io_data_len - file_io_pos, version,
+                                              scaleOf(*this));
+    syncSnapshot(s, snap);
+    const char* why = s.problem();
+    if (!why) validateSnapshot(snap, &why);
+    if (why) {
         std::fprintf(stderr, "can't load the save file: %s\n", why);
         return -1;
     }
+    applySnapshot(snap);
+    return 0;
+}
 
-    ScriptHandler& h = script_handler;
-    // Script units to screen units, kept within what a rectangle can hold.
-    auto toScreen = [this](long long u) {
-        long long v = u * screen_scale_num / screen_scale_den;
-        return static_cast<Sint16>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-    };
-    auto toScreenSize = [this](long long u) {
-        long long v = u * screen_scale_num / screen_scale_den;
-        return static_cast<Uint16>(v < 0 ? 0 : v > 65535 ? 65535 : v);
-    };
-    auto readFlag = [this]() { return readInt() == 1; };
-    auto skipInts = [this](int n) {
-        for (; n > 0; n--) readInt();
-    };
-    char* text = nullptr;
-    // Reads a tagged image string into the layer; true when one is stored.
-    auto readTag = [&](AnimationInfo& layer) {
-        readStr(&text);
-        layer.setImageName(text);
-        return text != nullptr;
-    };
-    auto setUp = [this](AnimationInfo& layer) {
-        parseTaggedString(&layer);
-        setupAnimationInfo(&layer);
-    };
+int MorvaneLabel::loadSaveFile1(int version)
+{
+    Snapshot snap;
+    const char* why = nullptr;
+    if (readOldSnapshot(version, snap, &why)) validateSnapshot(snap, &why);
+    if (why) {
+        std::fprintf(stderr, "can't load the save file: %s\n", why);
+        return -1;
+    }
+    applySnapshot(snap);
+    return 0;
+}
 
+bool MorvaneLabel::validateSnapshot(const Snapshot& snap, const char** why)
+{
+    const ScriptHandler& h = script_handler;
+    auto refuse = [why](const char* reason) {
+        *why = reason;
+        return false;
+    };
+    if (h.label_count < 1) return refuse("no script is loaded");
+
+    if (static_cast<long long>(snap.nests.size()) > MAX_NEST_DEPTH)
+        return refuse("the subroutine stack is deeper than any script can nest");
+    for (const Snapshot::Nest& n : snap.nests)
+        if (n.offset < 0 || n.offset > h.script_length) return refuse("a return position lies beyond the script");
+
+    if (snap.layout == Snapshot::LAYOUT_2) {
+        const LabelEntry& first = h.label_table[0];
+        const LabelEntry& last = h.label_table[static_cast<size_t>(h.label_count) - 1];
+        if (snap.line < first.start_line || snap.line >= last.start_line + last.line_count)
+            return refuse("the saved line lies outside the script");
+    }
+    else {
+        if (snap.old.label_index < 0 || snap.old.label_index >= h.label_count)
+            return refuse("a saved label is not in the script");
+        if (snap.old.position < 0 || snap.old.position > h.script_length)
+            return refuse("a saved position lies beyond the script");
+    }
+
+    for (const std::string& page : snap.pages)
+        if (page.size() > static_cast<size_t>(TextPage::MAX_CAPACITY))
+            return refuse("a text log page is longer than any page");
+
+    for (const Snapshot::Number& n : snap.numbers)
+        for (int g : n.glyph_size)
+            if (n.value != 0 && std::abs(static_cast<long long>(g)) > AnimationInfo::MAX_PICTURE_SIDE)
+                return refuse("a drawn number is larger than any picture");
+    for (const Snapshot::Bar& b : snap.bars)
+        if (b.value != 0 && (b.max_width > AnimationInfo::MAX_PICTURE_SIDE || b.h > AnimationInfo::MAX_PICTURE_SIDE))
+            return refuse("a bar is larger than any picture");
+    return true;
+}
+
+// ---- Applying ----
+
+void MorvaneLabel::applySnapshot(const Snapshot& snap)
+{
     deleteNestInfo();
+    applyTextWindow(snap);
+    applyLayers(snap);
+    applyVariablesAndStack(snap);
+    if (snap.layout == Snapshot::LAYOUT_2)
+        applySound(snap);
+    else
+        applyOldSound(snap);
+    applyBarsAndNumbers(snap);
+    applyTextLog(snap);
+    applyPosition(snap);
+}
 
-    readInt();
-    sentence_font.bold = readFlag();
-    sentence_font.shadow = readFlag();
-    readInt();
-    rmenu_enabled = readFlag();
-    for (int i = 0; i < 3; i++) sentence_font.color[i] = static_cast<unsigned char>(readInt());
-    for (AnimationInfo& c : click_cursors) {
-        c.remove();
-        if (readTag(c)) {
-            setUp(c);
+void MorvaneLabel::applyTextWindow(const Snapshot& snap)
+{
+    const bool old = snap.layout == Snapshot::LAYOUT_1;
+    if (old) sentence_font.setTateyokoMode(snap.old.tateyoko);
+    sentence_font.bold = snap.bold;
+    sentence_font.shadow = snap.shadow;
+    if (!old) {
+        for (int i = 0; i < 3; i++) sentence_font.color[i] = snap.text_color[i];
+        for (int i = 0; i < 2; i++) {
+            AnimationInfo& c = click_cursors[i];
+            c.remove();
+            if (snap.cursor_tag[i].empty()) continue;
+            c.setImageName(snap.cursor_tag[i].c_str());
+            parseTaggedString(&c);
+            setupAnimationInfo(&c);
             c.visible = c.image != nullptr;
         }
+        window_effect.effect = snap.window_effect;
+        window_effect.duration = snap.window_effect_duration;
+        window_effect.anim.setImageName(orNull(snap.window_effect_tag));
+        sentence_font.clear();
     }
-    window_effect.effect = readInt();
-    window_effect.duration = readInt();
-    readTag(window_effect.anim);
     // The font is opened again when next used.
-    sentence_font.clear();
     sentence_font.font = nullptr;
 
-    sentence_font.top[0] = readInt();
-    sentence_font.top[1] = readInt();
-    sentence_font.grid[0] = readInt();
-    sentence_font.grid[1] = readInt();
-    sentence_font.font_size[0] = readInt();
-    sentence_font.font_size[1] = readInt();
-    sentence_font.pitch[0] = readInt();
-    sentence_font.pitch[1] = readInt();
-    for (int i = 2; i >= 0; i--) sentence_font.window_color[i] = static_cast<unsigned char>(readChar());
-    sentence_font.color_window = readChar() == 0;
-    sentence_font.wait_time = readInt();
-
-    {
-        long long x = readInt(), y = readInt();
-        long long right = readInt(), bottom = readInt();
-        SDL_Rect& w = window_background.rect;
-        w.x = toScreen(x);
-        w.y = toScreen(y);
-        w.w = toScreenSize(right - x + 1);
-        w.h = toScreenSize(bottom - y + 1);
+    for (int i = 0; i < 2; i++) {
+        sentence_font.top[i] = snap.top[i];
+        sentence_font.grid[i] = snap.grid[i];
+        sentence_font.font_size[i] = snap.font_size[i];
+        sentence_font.pitch[i] = snap.pitch[i];
+        if (old) sentence_font.cursor[i] = snap.old.cursor[i];
     }
-    readStr(&text);
-    if (!sentence_font.color_window && text) {
-        window_background.setImageName(text);
-        setUp(window_background);
+    for (int i = 0; i < 3; i++) sentence_font.window_color[i] = snap.window_color[i];
+    sentence_font.color_window = snap.color_window;
+    sentence_font.wait_time = snap.wait_time;
+
+    if (old) window_background.remove();
+    SDL_Rect& w = window_background.rect;
+    w.x = toPosition(snap.window_rect[0]);
+    w.y = toPosition(snap.window_rect[1]);
+    w.w = toSize(snap.window_rect[2]);
+    w.h = toSize(snap.window_rect[3]);
+    if (!snap.color_window && !snap.window_tag.empty()) {
+        window_background.setImageName(snap.window_tag.c_str());
+        parseTaggedString(&window_background);
+        setupAnimationInfo(&window_background);
     }
 
-    click_cursors[0].absolute = readInt() != 1;
-    click_cursors[1].absolute = readInt() != 1;
-    click_cursors[0].rect.x = toScreen(readInt());
-    click_cursors[1].rect.x = toScreen(readInt());
-    click_cursors[0].rect.y = toScreen(readInt());
-    click_cursors[1].rect.y = toScreen(readInt());
+    if (!old) {
+        for (int i = 0; i < 2; i++) {
+            click_cursors[i].absolute = snap.cursor_absolute[i];
+            click_cursors[i].rect.x = toPosition(snap.cursor_x[i]);
+            click_cursors[i].rect.y = toPosition(snap.cursor_y[i]);
+        }
+    }
+    rmenu_enabled = snap.rmenu_enabled;
+    erase_text_window_mode = snap.erase_mode;
+    if (snap.has_ruby) {
+        ruby_flag = snap.ruby_flag;
+        ruby_size[0] = snap.ruby_size[0];
+        ruby_size[1] = snap.ruby_size[1];
+        setStr(&ruby_font_name, orNull(snap.ruby_font));
+        sentence_font.setRubyOnFlag(ruby_flag);
+    }
+}
 
+void MorvaneLabel::applyLayers(const Snapshot& snap)
+{
+    const bool old = snap.layout == Snapshot::LAYOUT_1;
     background.remove();
-    readStr(&text);
-    setStr(&background_name, text);
+    setStr(&background_name, orNull(snap.background_name));
     createBackground();
-    for (AnimationInfo& s : standing) {
-        s.remove();
-        if (readTag(s)) setUp(s);
+    if (old && snap.old.plain_background)
+        makeColorBackground(background, screen_width, screen_height, snap.old.background_color[0],
+                            snap.old.background_color[1], snap.old.background_color[2]);
+
+    for (int k = 0; k < STANDING_NUM; k++) {
+        AnimationInfo& figure = standing[k];
+        figure.remove();
+        if (!snap.standing[k].tag.empty()) {
+            figure.setImageName(snap.standing[k].tag.c_str());
+            parseTaggedString(&figure);
+            setupAnimationInfo(&figure);
+        }
+        if (!old) {
+            figure.rect.x = toPosition(snap.standing[k].x);
+            figure.rect.y = toPosition(snap.standing[k].y);
+        }
+        else if (figure.tagged_name) {
+            // Standing on the underline, centred on its quarter of the screen.
+            figure.rect.x = toPosition(screen_width * (k + 1) / 4 - figure.rect.w / 2);
+            figure.rect.y = toPosition(underline_value - figure.rect.h + 1);
+            figure.visible = figure.image != nullptr;
+        }
     }
-    for (AnimationInfo& s : standing) s.rect.x = toScreen(readInt());
-    for (AnimationInfo& s : standing) s.rect.y = toScreen(readInt());
-    skipInts(3);
-    if (version >= 203) skipInts(3);
 
     for (int i = 0; i < MAX_SPRITE_NUM; i++) {
         AnimationInfo& s = sprites[i];
+        const Snapshot::Sprite& stored = snap.sprites[static_cast<size_t>(i)];
         s.remove();
-        bool stored = readTag(s);
-        if (stored) setUp(s);
-        s.rect.x = toScreen(readInt());
-        s.rect.y = toScreen(readInt());
+        // Placed first: a text sprite lays its text out from its position.
+        s.rect.x = toPosition(stored.x);
+        s.rect.y = toPosition(stored.y);
+        s.alpha = clampAlpha(stored.alpha);
+        if (!stored.tag.empty()) {
+            s.setImageName(stored.tag.c_str());
+            parseTaggedString(&s);
+            setupAnimationInfo(&s);
+        }
         // A sprite without an image stays out of sight whatever was stored.
-        s.visible = readFlag() && stored;
-        s.cell_index = readInt();
-        if (version >= 203) readInt();
+        s.visible = stored.visible && !stored.tag.empty();
+        // Taken as stored: drawing holds it to the last cell.
+        if (!old) s.cell_index = stored.cell_index;
     }
 
-    readVariables(0, h.global_border);
+    if (snap.has_sprites2) {
+        for (int i = 0; i < MAX_SPRITE2_NUM; i++) {
+            AnimationInfo& s = sprites2[i];
+            const Snapshot::Sprite2& stored = snap.sprites2[static_cast<size_t>(i)];
+            s.remove();
+            s.rect.x = toPosition(stored.x);
+            s.rect.y = toPosition(stored.y);
+            if (!stored.tag.empty()) {
+                s.setImageName(stored.tag.c_str());
+                parseTaggedString(&s);
+                setupAnimationInfo(&s);
+            }
+            s.scale_x = stored.scale_x;
+            s.scale_y = stored.scale_y;
+            s.rotation = stored.rotation;
+            s.visible = stored.visible;
+            s.alpha = stored.alpha;
+            s.saved_param = stored.saved_param;
+            s.calcAffineMatrix();
+        }
+    }
 
-    std::vector<StoredNest> nests;
-    readNestBlock(*this, &nests, &why);
-    for (const StoredNest& n : nests) {
+    if (!old) {
+        btndef_info.remove();
+        if (!snap.btndef_tag.empty()) {
+            // Made as the btndef command makes it: buttons are cut from it
+            // by plain copies.
+            btndef_info.setImageName(snap.btndef_tag.c_str());
+            parseTaggedString(&btndef_info);
+            btndef_info.transparency_mode = AnimationInfo::TRANSPARENCY_COPY;
+            setupAnimationInfo(&btndef_info);
+            if (btndef_info.image) SDL_SetAlpha(btndef_info.image, 0, SDL_ALPHA_OPAQUE);
+        }
+    }
+
+    monochrome_flag = snap.monochrome;
+    for (int i = 0; i < 3; i++) monochrome_color[i] = snap.monochrome_color[i];
+    buildMonochromeTable(monochrome_table, monochrome_color[0], monochrome_color[1], monochrome_color[2]);
+    negative_mode = snap.negative_mode;
+}
+
+void MorvaneLabel::applyVariablesAndStack(const Snapshot& snap)
+{
+    ScriptHandler& h = script_handler;
+    for (size_t i = 0; i < snap.variables.size(); i++) {
+        ScriptHandler::VariableData* v = h.getVariableData(static_cast<int>(i));
+        v->value = snap.variables[i].value;
+        setStr(&v->text, orNull(snap.variables[i].text));
+    }
+    if (snap.has_arrays) {
+        size_t element = 0;
+        for (ScriptHandler::ArrayVariable* a = h.array_list; a; a = a->next)
+            for (int& value : a->data)
+                if (element < snap.arrays.size()) value = snap.arrays[element++];
+    }
+    for (const Snapshot::Nest& n : snap.nests) {
         NestInfo* info = pushNest(n.kind);
         info->return_pos = h.getAddress(n.offset);
         info->var_no = n.var_no;
         info->to = n.to;
         info->step = n.step;
     }
+}
 
-    monochrome_flag = readFlag();
-    for (int i = 2; i >= 0; i--) monochrome_color[i] = static_cast<Uint8>(readInt());
-    buildMonochromeTable(monochrome_table, monochrome_color[0], monochrome_color[1], monochrome_color[2]);
-    negative_mode = readInt();
-
+void MorvaneLabel::applySound(const Snapshot& snap)
+{
     // What played before the load stops; what played at the save point
     // starts again.
     stopCommand();
     loopbgmstopCommand();
     stopAllDWAVE();
-    readStr(&midi_file_name);
-    readStr(&wave_file_name);
-    int cd_track = readInt();
-    if (cd_track >= 0) current_cd_track = cd_track;
-    if (readInt() == 1) {
+    setStr(&midi_file_name, orNull(snap.midi_name));
+    setStr(&wave_file_name, orNull(snap.wave_name));
+    if (snap.cd_track >= 0) current_cd_track = snap.cd_track;
+    if (snap.midi_loop) {
         current_cd_track = -2;
         midi_play_loop_flag = true;
         if (midi_file_name) playSound(midi_file_name, SOUND_MIDI, true, VOICE_CHANNEL);
     }
-    wave_play_loop_flag = readFlag();
+    wave_play_loop_flag = snap.wave_loop;
     if (wave_play_loop_flag && wave_file_name)
         playSound(wave_file_name, SOUND_WAVE | SOUND_OGG, true, MIX_WAVE_CHANNEL);
-    cd_play_loop_flag = readFlag();
+    cd_play_loop_flag = snap.cd_loop;
     if (current_cd_track >= 0) playCDAudio();
-    music_play_loop_flag = readFlag();
-    music_save_flag = readFlag();
-    readStr(&music_file_name);
+    music_play_loop_flag = snap.music_loop;
+    music_save_flag = snap.music_save;
+    setStr(&music_file_name, orNull(snap.music_name));
     if (music_file_name)
         playSound(music_file_name, SOUND_WAVE | SOUND_OGG_STREAMING | SOUND_MP3 | SOUND_MIDI, music_play_loop_flag,
                   MIX_BGM_CHANNEL);
 
-    erase_text_window_mode = readInt();
-    readInt();
-
-    for (AnimationInfo*& b : bars) {
-        delete b;
-        b = nullptr;
-    }
-    for (AnimationInfo*& bar : bars) {
-        int value = readInt();
-        if (value == 0) {
-            skipInts(6);
-            continue;
-        }
-        AnimationInfo* b = new AnimationInfo();
-        bar = b;
-        b->cell_count = 1;
-        b->transparency_mode = AnimationInfo::TRANSPARENCY_COPY;
-        b->bar_value = value;
-        b->rect.x = toScreen(readInt());
-        b->rect.y = toScreen(readInt());
-        b->bar_max_width = toScreenSize(readInt());
-        b->rect.h = toScreenSize(readInt());
-        b->bar_max_value = readInt();
-        for (int c = 2; c >= 0; c--) b->fill_color[c] = static_cast<Uint8>(readChar());
-        readChar();
-        // A maximum of 0 would divide by zero; such a bar has no length.
-        long long width = b->bar_max_value != 0
-                              ? static_cast<long long>(b->bar_max_width) * b->bar_value / b->bar_max_value
-                              : 0;
-        if (b->bar_max_width > 0 && width > 0) {
-            b->allocImage(static_cast<int>(width), b->rect.h);
-            b->fill(b->fill_color[0], b->fill_color[1], b->fill_color[2], 255);
-        }
-    }
-
-    for (AnimationInfo*& p : numbers) {
-        delete p;
-        p = nullptr;
-    }
-    for (AnimationInfo*& number : numbers) {
-        int value = readInt();
-        if (value == 0) {
-            skipInts(5);
-            continue;
-        }
-        AnimationInfo* p = new AnimationInfo();
-        number = p;
-        p->cell_count = 1;
-        p->transparency_mode = AnimationInfo::TRANSPARENCY_TEXT;
-        p->bar_value = value;
-        p->rect.x = toScreen(readInt());
-        p->rect.y = toScreen(readInt());
-        p->glyph_size[0] = readInt();
-        p->glyph_size[1] = readInt();
-        p->cell_colors = new Uint8[3];
-        for (int c = 2; c >= 0; c--) p->cell_colors[c] = static_cast<Uint8>(readChar());
-        readChar();
-        char digits[ScriptHandler::INTEGER_TEXT_SIZE];
-        ScriptHandler::getStringFromInteger(digits, value, 3, false);
-        setStr(&p->source_name, digits);
-        setupAnimationInfo(p);
-    }
-
-    skipInts(3);
-    btndef_info.remove();
-    if (readTag(btndef_info)) {
-        // Made as the btndef command makes it: buttons are cut from it by
-        // plain copies.
-        parseTaggedString(&btndef_info);
-        btndef_info.transparency_mode = AnimationInfo::TRANSPARENCY_COPY;
-        setupAnimationInfo(&btndef_info);
-        if (btndef_info.image) SDL_SetAlpha(btndef_info.image, 0, SDL_ALPHA_OPAQUE);
-    }
-    if (version >= 202) readArrayVariable();
-    readInt();
-    if (readChar() == 1) erase_text_window_mode = 2;
-    for (int i = 0; i < 3; i++) readChar();
-    readStr(&loop_bgm_name[0]);
-    readStr(&loop_bgm_name[1]);
+    setStr(&loop_bgm_name[0], orNull(snap.loop_bgm[0]));
+    setStr(&loop_bgm_name[1], orNull(snap.loop_bgm[1]));
     if (loop_bgm_name[0]) {
         // The loop part waits on its channel until the first part has ended.
         if (loop_bgm_name[1])
@@ -634,93 +507,166 @@ int MorvaneLabel::loadSaveFile2(int version)
         playSound(loop_bgm_name[0], SOUND_WAVE | SOUND_OGG, false, MIX_LOOPBGM_CHANNEL0);
     }
 
-    if (version >= 201) {
-        ruby_flag = readFlag();
-        ruby_size[0] = readInt();
-        ruby_size[1] = readInt();
-        readStr(&ruby_font_name);
-        sentence_font.setRubyOnFlag(ruby_flag);
-    }
+}
 
-    if (version >= 204) {
-        readInt();
-        for (int i = 0; i < MAX_SPRITE2_NUM; i++) {
-            AnimationInfo& s = sprites2[i];
-            s.remove();
-            if (readTag(s)) setUp(s);
-            s.rect.x = toScreen(readInt());
-            s.rect.y = toScreen(readInt());
-            s.scale_x = readInt();
-            s.scale_y = readInt();
-            s.rotation = readInt();
-            s.visible = readFlag();
-            int alpha = readInt();
-            s.alpha = alpha == -1 ? 256 : alpha;
-            s.saved_param = readInt();
-            s.calcAffineMatrix();
+void MorvaneLabel::applyBarsAndNumbers(const Snapshot& snap)
+{
+    if (snap.layout != Snapshot::LAYOUT_2) return;
+    for (int i = 0; i < MAX_PARAM_NUM; i++) {
+        delete bars[i];
+        bars[i] = nullptr;
+        const Snapshot::Bar& stored = snap.bars[i];
+        if (stored.value == 0) continue;
+        AnimationInfo* b = new AnimationInfo();
+        bars[i] = b;
+        b->cell_count = 1;
+        b->transparency_mode = AnimationInfo::TRANSPARENCY_COPY;
+        b->bar_value = stored.value;
+        b->rect.x = toPosition(stored.x);
+        b->rect.y = toPosition(stored.y);
+        b->bar_max_width = toSize(stored.max_width);
+        b->rect.h = toSize(stored.h);
+        b->bar_max_value = stored.max_value;
+        for (int c = 0; c < 3; c++) b->fill_color[c] = stored.color[c];
+        // A maximum of 0 would divide by zero; such a bar has no length.
+        long long width = b->bar_max_value != 0
+                              ? static_cast<long long>(b->bar_max_width) * b->bar_value / b->bar_max_value
+                              : 0;
+        if (b->bar_max_width > 0 && width > 0) {
+            b->allocImage(static_cast<int>(std::min<long long>(width, AnimationInfo::MAX_PICTURE_SIDE)), b->rect.h);
+            b->fill(b->fill_color[0], b->fill_color[1], b->fill_color[2], 255);
         }
-        skipInts(2);
     }
-    if (version >= 205) {
-        skipInts(5);
-        readChar();
+    for (int i = 0; i < MAX_PARAM_NUM; i++) {
+        delete numbers[i];
+        numbers[i] = nullptr;
+        const Snapshot::Number& stored = snap.numbers[i];
+        if (stored.value == 0) continue;
+        AnimationInfo* p = new AnimationInfo();
+        numbers[i] = p;
+        p->cell_count = 1;
+        p->transparency_mode = AnimationInfo::TRANSPARENCY_TEXT;
+        p->bar_value = stored.value;
+        p->rect.x = toPosition(stored.x);
+        p->rect.y = toPosition(stored.y);
+        p->glyph_size[0] = stored.glyph_size[0];
+        p->glyph_size[1] = stored.glyph_size[1];
+        p->cell_colors = new Uint8[3];
+        for (int c = 0; c < 3; c++) p->cell_colors[c] = stored.color[c];
+        char digits[ScriptHandler::INTEGER_TEXT_SIZE];
+        ScriptHandler::getStringFromInteger(digits, stored.value, 3, false);
+        setStr(&p->source_name, digits);
+        setupAnimationInfo(p);
     }
-    else if (version == 204) {
-        skipInts(4);
-    }
-    if (version >= 206) skipInts(5);
+}
 
+void MorvaneLabel::applyTextLog(const Snapshot& snap)
+{
     // The stored pages go into the ring from the current page on. A ring
     // keeps one page fewer than it has (the current one), so of more pages
-    // than that the oldest are passed over.
+    // than that the oldest are passed over. A 1.x log ends with the page
+    // being read, which becomes the current page.
+    const bool old = snap.layout == Snapshot::LAYOUT_1;
+    // Clearing pages moves the text cursor home; a 1.x file has its own.
+    const int cursor[2] = {sentence_font.cursor[0], sentence_font.cursor[1]};
     clearCurrentPage();
     oldest_page = current_page;
-    const int ring_pages = text_pages ? text_pages->size() : 0;
-    int pages = readInt();
-    const int skipped = pages > ring_pages - 1 ? pages - std::max(ring_pages - 1, 0) : 0;
-    for (int i = 0; i < pages && file_io_pos < file_io_data_len; i++) {
-        const bool kept = i >= skipped && current_page;
-        if (kept) clearCurrentPage();
-        while (file_io_pos < file_io_data_len && file_io_buf[file_io_pos] != '\0') {
-            if (kept) current_page->add(file_io_buf[file_io_pos]);
-            file_io_pos++;
-        }
-        readChar();
-        if (version == 203) readChar();
-        if (kept) current_page = current_page->next;
+    if (current_page) fillTextLog(snap, old);
+    if (old) {
+        sentence_font.cursor[0] = cursor[0];
+        sentence_font.cursor[1] = cursor[1];
     }
-    clearCurrentPage();
-    if (version >= 205) {
-        int tags = readInt();
-        TextPage* page = oldest_page;
-        for (int i = 0; i < tags && file_io_pos < file_io_data_len; i++) {
-            readStr(&text);
-            if (i < skipped || !page || page == current_page) continue;
-            page->setTag(text, text ? static_cast<int>(std::strlen(text)) : 0);
-            page = page->next;
-        }
+    // The lookback starts from the page being read.
+    lookback_end_page = current_page;
+}
+
+void MorvaneLabel::fillTextLog(const Snapshot& snap, bool old)
+{
+    const int ring_pages = text_pages ? text_pages->size() : 1;
+    const int finished = static_cast<int>(snap.pages.size()) - (old && !snap.pages.empty() ? 1 : 0);
+    const int skipped = std::max(finished - std::max(ring_pages - 1, 0), 0);
+    for (int i = skipped; i < static_cast<int>(snap.pages.size()); i++) {
+        const std::string& page = snap.pages[static_cast<size_t>(i)];
+        clearCurrentPage();
+        current_page->add(page.data(), static_cast<int>(page.size()));
+        if (snap.has_page_tags && static_cast<size_t>(i) < snap.page_tags.size())
+            current_page->setTag(orNull(snap.page_tags[static_cast<size_t>(i)]),
+                                 static_cast<int>(snap.page_tags[static_cast<size_t>(i)].size()));
+        if (i < finished) current_page = current_page->next;
     }
-    else if (version == 204) {
-        skipInts(2);
+    if (!old || snap.pages.empty()) clearCurrentPage();
+}
+
+void MorvaneLabel::applyPosition(const Snapshot& snap)
+{
+    ScriptHandler& h = script_handler;
+    if (snap.layout == Snapshot::LAYOUT_2) {
+        current_label = h.getLabelByLine(snap.line);
+        current_line = snap.line - current_label.start_line;
+        char* p = h.getAddressByLine(snap.line);
+        char* end = h.getScriptEnd();
+        // The colons counted on the saved line; none beyond it.
+        for (int colons = snap.colons; colons > 0 && p < end && *p != '\n'; p++)
+            if (*p == ':') colons--;
+        h.setCurrent(p);
+
+        show_click_cursor = false;
+        shelter_display_mode = DISPLAY_TEXT;
+        display_mode = DISPLAY_TEXT;
+        click_state = 0;
+        wait_mode = 0;
+        return;
     }
 
-    int line = readInt();
-    int colons = readInt();
-    current_label = h.getLabelByLine(line);
-    current_line = line - current_label.start_line;
-    char* p = h.getAddressByLine(line);
-    char* end = h.getScriptEnd();
-    // The colons counted on the saved line; none beyond it.
-    for (; colons > 0 && p < end && *p != '\n'; p++)
-        if (*p == ':') colons--;
-    h.setCurrent(p);
+    current_label = h.label_table[static_cast<size_t>(snap.old.label_index)];
+    current_line = snap.old.current_line;
+    h.setCurrent(h.getAddress(snap.old.position));
+    click_state = snap.old.click_state;
+    text_on = snap.old.text_on;
 
-    delete[] text;
-
-    show_click_cursor = false;
+    restoreTextBuffer();
+    lookback_end_page = current_page;
+    sentence_char_count = 0;
     shelter_display_mode = DISPLAY_TEXT;
     display_mode = DISPLAY_TEXT;
-    click_state = 0;
-    wait_mode = 0;
-    return 0;
+    int mode = snap.old.wait_byte;
+    if (mode & 2)
+        mode = 0;
+    else if (mode & 16)
+        mode &= ~16;
+    else
+        mode |= WAIT_TIMER;
+    if (mode & WAIT_INPUT) mode |= WAIT_TEXT;
+    wait_mode = mode;
+    show_click_cursor = click_state != 0;
+}
+
+void MorvaneLabel::applyOldSound(const Snapshot& snap)
+{
+    // A track of -2 means the name is a MIDI file's; otherwise it is the
+    // music's, and the loop setting is the music's when there is one, else
+    // the CD's.
+    stopCommand();
+    loopbgmstopCommand();
+    stopAllDWAVE();
+    if (snap.cd_track == -2) {
+        setStr(&midi_file_name, orNull(snap.midi_name));
+        midi_play_loop_flag = snap.midi_loop;
+    }
+    else {
+        current_cd_track = snap.cd_track;
+        if (!snap.music_name.empty()) {
+            setStr(&music_file_name, snap.music_name.c_str());
+            music_play_loop_flag = snap.music_loop;
+        }
+        else {
+            cd_play_loop_flag = snap.cd_loop;
+        }
+    }
+    if (midi_play_loop_flag && midi_file_name)
+        playSound(midi_file_name, SOUND_MIDI, true, VOICE_CHANNEL);
+    else if (music_play_loop_flag && music_file_name)
+        playSound(music_file_name, SOUND_WAVE | SOUND_OGG_STREAMING | SOUND_MP3 | SOUND_MIDI, true, MIX_BGM_CHANNEL);
+    else if (current_cd_track >= 0)
+        playCDAudio();
 }

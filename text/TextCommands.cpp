@@ -351,6 +351,22 @@ void storeCellColors(AnimationInfo& sp, const std::vector<unsigned char>& colors
     std::memcpy(sp.cell_colors, colors.data(), colors.size());
 }
 
+// The tagged string that draws the same text in the same glyphs and colours,
+// so that a saved game brings the text sprite back rather than the picture
+// the sprite held before.
+std::string textSpriteTag(const FontInfo& f, int spacing, const std::vector<unsigned char>& colors,
+                          const std::string& text)
+{
+    std::string tag = ":s/" + std::to_string(f.font_size[0]) + "," + std::to_string(f.font_size[1]) + "," +
+                      std::to_string(spacing) + ";";
+    for (size_t i = 0; i + 2 < colors.size(); i += 3) {
+        char hex[8];
+        std::snprintf(hex, sizeof(hex), "#%02x%02x%02x", colors[i], colors[i + 1], colors[i + 2]);
+        tag += hex;
+    }
+    return tag + text;
+}
+
 }  // namespace
 
 int MorvaneLabel::strspCommand()
@@ -369,7 +385,8 @@ int MorvaneLabel::strspCommand()
     f.grid[1] = h.readInt();
     f.font_size[0] = h.readInt();
     f.font_size[1] = h.readInt();
-    f.pitch[0] = h.readInt() + f.font_size[0];
+    const int x_spacing = h.readInt();
+    f.pitch[0] = x_spacing + f.font_size[0];
     f.pitch[1] = h.readInt() + f.font_size[1];
     f.bold = h.readInt() != 0;
     f.shadow = h.readInt() != 0;
@@ -382,6 +399,7 @@ int MorvaneLabel::strspCommand()
     }
     AnimationInfo& sp = sprites[no];
     sp.removeTag();
+    sp.setImageName(textSpriteTag(f, x_spacing, colors, text).c_str());
     setStr(&sp.source_name, text.c_str());
     sp.rect.x = toPosition(x);
     sp.rect.y = toPosition(y);

@@ -178,3 +178,29 @@ TEST(SaveGame, ForeignSlotFileIsRefusedAndTheScriptGoesOn)
     EXPECT_EQ(r.number(2), 4);
     EXPECT_EQ(game.read("save1.dat"), "not a save");
 }
+
+TEST(SaveGame, SlotCutToItsHeaderIsRefusedAndTheGameGoesOn)
+{
+    GameDir game;
+    game.script(
+        "*define\n"
+        "globalon\n"
+        "game\n"
+        "*start\n"
+        "mov %1, 5\n"
+        "mov %300, 8\n"
+        "loadgame 1\n"
+        "add %1, 1\n"
+        "add %300, 1\n"
+        "end\n");
+    // A slot of this version with nothing after its header.
+    game.write("save1.dat", std::string("MRV\x02\x06", 5));
+    RunResult r = runGame(game);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_TRUE(contains(r.err, "can't load the save file: ")) << r.err;
+    // The line after loadgame ran, with the session's values.
+    EXPECT_EQ(r.number(1), 6);
+    EXPECT_EQ(r.number(300), 9);
+    EXPECT_TRUE(game.exists("gloval.sav"));
+}

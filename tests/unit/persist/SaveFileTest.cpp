@@ -455,7 +455,7 @@ TEST_F(SaveFile, OlderVersionsSkipTheItemsTheyLack)
     EXPECT_EQ(token(), "mov");
 }
 
-TEST_F(SaveFile, DamagedFilesAreRefusedOrReadAsZeros)
+TEST_F(SaveFile, DamagedFilesAreRefused)
 {
     ASSERT_EQ(engine.saveSaveFile(1, nullptr), 0);
     const std::string good = slot(1);
@@ -485,10 +485,13 @@ TEST_F(SaveFile, DamagedFilesAreRefusedOrReadAsZeros)
         {"line beyond the script", with(line_at, 100000), -1},
         {"negative line", with(line_at, -1), -1},
         {"huge colon count stays on the line", with(line_at + 4, 0x7fffffff), 0},
-        {"header only", good.substr(0, 5), 0},
-        {"cut in the sprites", good.substr(0, 300), 0},
+        // A slot is read to its end before anything changes: a cut one is
+        // refused wherever it was cut.
+        {"header only", good.substr(0, 5), -1},
+        {"cut in the sprites", good.substr(0, 300), -1},
         {"cut in the stack", good.substr(0, block + 6), -1},
-        {"cut before the position", good.substr(0, good.size() - 6), 0},
+        {"cut before the position", good.substr(0, good.size() - 6), -1},
+        {"cut after the last byte but one", good.substr(0, good.size() - 1), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -825,4 +828,93 @@ TEST_F(SaveFile, TextLogPagesAndTagsComeBack)
         EXPECT_EQ(p, engine.current_page);
         EXPECT_EQ(engine.current_page->length, 0);
     }
+}
+
+TEST_F(SaveFile, FirstLayerSpriteAlphaIsStoredInTheIntAfterEachEntry)
+{
+    engine.sprites[0].alpha = 128;
+    engine.sprites[1].alpha = 256;
+    ASSERT_EQ(engine.saveSaveFile(1, nullptr), 0);
+    std::string file = slot(1);
+    // Sprite 0's entry follows the three -1 of the standing figures; its
+    // empty string, four ints, then the alpha. Sprite 1 stays at -1.
+    const std::string entries = Bytes().str("").i32(0).i32(0).i32(0).i32(0).i32(128)
+                                    .str("").i32(0).i32(0).i32(0).i32(0).i32(-1).get();
+    const std::string standing_tail = Bytes().i32(-1).i32(-1).i32(-1).get();
+    size_t at = file.find(standing_tail + entries);
+    EXPECT_NE(at, std::string::npos);
+
+    struct Case {
+        const char* name;
+        int stored;
+        int alpha;
+    };
+    const Case cases[] = {{"half", 128, 128}, {"opaque as other writers store it", -1, 256}, {"transparent", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string b = file;
+        putInt(b, at + standing_tail.size() + 17, c.stored);
+        putSlot(2, b);
+        engine.sprites[0].alpha = 77;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(engine.loadSaveFile(2), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(engine.sprites[0].alpha, c.alpha);
+        EXPECT_EQ(engine.sprites[1].alpha, 256);
+    }
+}
+
+namespace {
+
+class TextSpriteSave : public persisttest::EngineTest {};
+
+}  // namespace
+
+TEST_F(TextSpriteSave, StrspSpriteComesBackAsItsTextNotTheOldPicture)
+{
+    game.write("spr.bmp", gametest::bmpBytes(gametest::Image(40, 20, {0, 0, 200})));
+    load("*define\ngame\n*start\n"
+         "lsp 3, \":c;spr.bmp\", 0, 0\n"
+         "strsp 3, \"Hi\", 10, 20, 5, 1, 16, 16, 0, 0, 0, 0, \"#ff0000\", \"#00ff00\"\n"
+         "click\n");
+    engine.executeLabel();
+    ASSERT_EQ(token(), "click");
+    AnimationInfo& sp = engine.sprites[3];
+    ASSERT_EQ(sp.transparency_mode, AnimationInfo::TRANSPARENCY_TEXT);
+    ASSERT_NE(sp.image, nullptr);
+    ASSERT_EQ(engine.saveSaveFile(1, nullptr), 0);
+    EXPECT_NE(game.read("save1.dat").find(Bytes().str(":s/16,16,0;#ff0000#00ff00Hi").get()), std::string::npos);
+
+    sp.remove();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(engine.loadSaveFile(1), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sp.transparency_mode, AnimationInfo::TRANSPARENCY_TEXT);
+    EXPECT_STREQ(sp.source_name, "Hi");
+    EXPECT_EQ(sp.cell_count, 2);
+    ASSERT_NE(sp.cell_colors, nullptr);
+    EXPECT_EQ(sp.cell_colors[0], 255);
+    EXPECT_EQ(sp.cell_colors[4], 255);
+    EXPECT_EQ(sp.glyph_size[0], 16);
+    EXPECT_TRUE(sp.visible);
+    EXPECT_EQ(sp.rect.x, 5);
+    EXPECT_EQ(sp.rect.y, 10);
+    // Two cells of text were drawn, not the blue picture: the covered
+    // pixels of the first cell are shades of red, those of the second of green.
+    ASSERT_NE(sp.image, nullptr);
+    ASSERT_NE(sp.alpha_plane, nullptr);
+    const int cell_w = sp.image->w / 2;
+    int covered[2] = {0, 0};
+    for (int y = 0; y < sp.image->h; y++) {
+        const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(sp.image->pixels) + y * sp.image->pitch);
+        for (int x = 0; x < 2 * cell_w; x++) {
+            if (sp.alpha_plane[y * sp.image->w + x] == 0) continue;
+            const int cell = x / cell_w;
+            // Only the red bits in the first cell, only the green ones in the second.
+            EXPECT_EQ(row[x] & (cell == 0 ? 0x07FF : 0xF81F), 0) << x << "," << y;
+            covered[cell]++;
+        }
+    }
+    EXPECT_GT(covered[0], 0);
+    EXPECT_EQ(covered[0], covered[1]);
 }
