@@ -347,6 +347,7 @@ void storeCellColors(AnimationInfo& sp, const std::vector<unsigned char>& colors
 {
     delete[] sp.cell_colors;
     sp.cell_count = static_cast<int>(colors.size() / 3);
+    sp.cell_color_count = sp.cell_count;
     sp.cell_colors = new Uint8[colors.size()];
     std::memcpy(sp.cell_colors, colors.data(), colors.size());
 }
@@ -400,6 +401,10 @@ int MorvaneLabel::strspCommand()
     AnimationInfo& sp = sprites[no];
     sp.removeTag();
     sp.setImageName(textSpriteTag(f, x_spacing, colors, text).c_str());
+    // The font above is the whole size: a glyph size left by an earlier
+    // text tag on this sprite must not override it.
+    sp.glyph_size[0] = sp.glyph_size[1] = -1;
+    sp.glyph_pitch = -1;
     setStr(&sp.source_name, text.c_str());
     sp.rect.x = toPosition(x);
     sp.rect.y = toPosition(y);
