@@ -5,6 +5,7 @@
 #include "engine/MorvaneLabel.h"
 
 #include "archive/BaseReader.h"
+#include "text/Sjis.h"
 #include "text/TextPage.h"
 
 #include <cstdio>
@@ -201,7 +202,8 @@ int MorvaneLabel::getversionCommand()
 
 int MorvaneLabel::captionCommand()
 {
-    std::string title = script_handler.readStr();
+    // Window systems take titles in UTF-8; scripts write Shift_JIS.
+    std::string title = sjis::toUtf8(script_handler.readStr());
     setStr(&wm_title_string, title.c_str());
     setStr(&wm_icon_string, title.c_str());
     SDL_WM_SetCaption(wm_title_string, wm_icon_string);
