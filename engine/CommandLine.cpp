@@ -269,8 +269,8 @@ void optionHelp()
 
 static void printVersionText()
 {
-    std::printf("Written by the Morvane developers, after the design of an engine for\n");
-    std::printf("visual novels on handheld devices.\n\n");
+    std::printf("Written by the Morvane developers.\n\n");
+    std::printf("Copyright (C) 2026 the Morvane developers.\n");
     std::printf("This is free software; see the source for copying conditions.\n");
 }
 

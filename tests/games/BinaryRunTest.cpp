@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using gametest::contains;
 using gametest::GameDir;
@@ -91,9 +93,20 @@ TEST(BinaryRun, VersionEndsAtOnce)
     GameDir game;
     RunResult r = runBinary(game, words({"--cdaudio", "-v", "--nonsense"}));
     EXPECT_EQ(r.status, 0) << r.describe();
-    EXPECT_EQ(r.out.rfind(BANNER, 0), 0u);
-    EXPECT_TRUE(contains(r.out, "\n\nThis is free software; see the source for copying conditions.\n"));
-    EXPECT_FALSE(contains(r.out, "unknown option"));
+    ASSERT_EQ(r.out.rfind(BANNER, 0), 0u) << r.out;
+    // Two authorship lines of Morvane's own, the empty line after the first,
+    // then the copying line, and nothing else.
+    std::vector<std::string> lines;
+    std::string rest = r.out.substr(std::string(BANNER).size());
+    for (size_t start = 0, end; (end = rest.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(rest.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_TRUE(contains(lines[0], "Morvane")) << lines[0];
+    EXPECT_EQ(lines[1], "");
+    EXPECT_TRUE(contains(lines[2], "Morvane")) << lines[2];
+    EXPECT_EQ(lines[3], "This is free software; see the source for copying conditions.");
+    EXPECT_FALSE(contains(r.out, "handheld")) << r.out;
+    EXPECT_EQ(rest.back(), '\n');
 }
 
 TEST(BinaryRun, UnknownOptionsAreReportedThenUsage)
