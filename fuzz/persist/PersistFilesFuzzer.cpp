@@ -4,30 +4,19 @@
 // array reader.
 #include "script/FatalError.h"
 #include "script/ScriptParser.h"
+#include "fuzz/support/ScratchDir.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-const std::string& workDirectory()
+void writeFile(const ScratchDir& dir, const char* name, const uint8_t* data, size_t size)
 {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/morvane-fuzz-persist-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        return std::string(made);
-    }();
-    return dir;
-}
-
-void writeFile(const char* name, const uint8_t* data, size_t size)
-{
-    std::string path = workDirectory() + "/" + name;
+    std::string path = dir.path() + "/" + name;
     FILE* fp = std::fopen(path.c_str(), "wb");
     if (!fp) std::abort();
     if (size) std::fwrite(data, 1, size, fp);
@@ -44,11 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // No reader of these files may end the program.
     fatal::setHandler([](int) { std::abort(); });
-    writeFile("0.txt", reinterpret_cast<const uint8_t*>(SCRIPT), sizeof(SCRIPT) - 1);
-    for (const char* name : {"gloval.sav", "NScrllog.dat", "NScrflog.dat", "kidoku.dat"}) writeFile(name, data, size);
+    // The files of each input live in a directory of their own, gone when
+    // the input is done.
+    ScratchDir dir("persist");
+    writeFile(dir, "0.txt", reinterpret_cast<const uint8_t*>(SCRIPT), sizeof(SCRIPT) - 1);
+    for (const char* name : {"gloval.sav", "NScrllog.dat", "NScrflog.dat", "kidoku.dat"})
+        writeFile(dir, name, data, size);
 
     ScriptParser parser;
-    parser.setArchivePath(workDirectory().c_str());
+    parser.setArchivePath(dir.path().c_str());
     if (parser.open() != 0) std::abort();
     ScriptHandler& h = parser.script_handler;
     for (char* p = std::strstr(h.script_text, "dim "); p; p = std::strstr(p + 1, "dim ")) {

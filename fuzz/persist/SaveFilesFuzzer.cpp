@@ -1,6 +1,7 @@
 // Feeds the input to the engine's readers of the player's files: as a save
 // slot "save1.dat" (any version, with or without header) and as the
 // settings file "envdata".
+#include "fuzz/support/ScratchDir.h"
 #include "engine/MorvaneLabel.h"
 #include "script/FatalError.h"
 
@@ -15,15 +16,12 @@
 
 namespace {
 
+// One directory for the whole run (the engine keeps its path), removed at
+// exit.
 const std::string& workDirectory()
 {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/morvane-fuzz-saves-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        return std::string(made);
-    }();
-    return dir;
+    static ScratchDir dir("saves");
+    return dir.path();
 }
 
 void writeFile(const char* name, const void* data, size_t size)

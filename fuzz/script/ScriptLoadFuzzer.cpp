@@ -2,6 +2,7 @@
 // first byte), reads every token, reads arguments as integer and string
 // expressions and variable references, and runs the control-flow commands
 // for a bounded number of steps.
+#include "fuzz/support/ScratchDir.h"
 #include "script/FatalError.h"
 #include "script/ScriptParser.h"
 
@@ -18,15 +19,12 @@ struct FatalStop {};
 
 void throwingHandler(int) { throw FatalStop(); }
 
+// One directory for the whole run (the engine keeps its path), removed at
+// exit.
 const std::string& workDirectory()
 {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/morvane-fuzz-script-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        return std::string(made);
-    }();
-    return dir;
+    static ScratchDir dir("script");
+    return dir.path();
 }
 
 void writeFile(const std::string& name, const uint8_t* data, size_t size, int encoding)
