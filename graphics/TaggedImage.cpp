@@ -348,7 +348,9 @@ void MorvaneLabel::loadCursor(int no, const char* str, int x, int y, bool abs_fl
     cursor.rect.y = static_cast<Sint16>(y);
     parseTaggedString(&cursor);
     setupAnimationInfo(&cursor);
-    if (filelog_flag && cursor.source_name)
+    // Only a picture that was really read is logged (loading it logged it
+    // already; a missing file must not pass `fchk`).
+    if (filelog_flag && cursor.source_name && cursor.image)
         script_handler.findAndAddLog(script_handler.log_info[ScriptHandler::FILE_LOG], cursor.source_name, true);
     cursor.absolute = abs_flag;
     if (cursor.image)

@@ -62,3 +62,19 @@ TEST(ImageGame, BackgroundSpriteAndFigureReachTheScreen)
     gametest::ImageDiff diff = gametest::compareImages(expected, shot, 8);
     EXPECT_TRUE(diff.matches()) << diff.describe();
 }
+
+TEST(ImageGame, FileLogHoldsOnlyCursorsThatExist)
+{
+    // Of the two click cursors only the second is there: `fchk` sees just
+    // that one.
+    GameDir game;
+    game.write("cursor1.bmp", gametest::bmpBytes(Image(4, 4, Rgb{10, 20, 30})));
+    game.script("*define\nfilelog\ngame\n*start\n"
+                "if fchk \"cursor0.bmp\" mov %1, 1\n"
+                "if fchk \"cursor1.bmp\" mov %2, 1\n"
+                "end\n");
+    RunResult r = runGame(game);
+    ASSERT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(1), 0);
+    EXPECT_EQ(r.number(2), 1);
+}
