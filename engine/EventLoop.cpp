@@ -83,6 +83,7 @@ int MorvaneLabel::eventLoop()
     advancePhase();
 
     if (playthrough.recording() || playthrough.replaying()) std::srand(playthrough.seed());
+    input_wait_position = scriptPosition();
 
     while (nextEvent(event)) {
         // Only the newest of a run of motions matters for the hover check.
@@ -91,7 +92,7 @@ int MorvaneLabel::eventLoop()
             if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) <= 0) break;
         }
 
-        if (playthrough.recording()) playthrough.record(input_wait_number, scriptPosition(), clock.now(), event);
+        if (playthrough.recording()) playthrough.record(input_wait_number, input_wait_position, clock.now(), event);
 
         switch (event.type) {
         case SDL_ACTIVEEVENT:
@@ -296,6 +297,7 @@ void MorvaneLabel::noteInputWait()
 {
     if (!(wait_mode & (WAIT_INPUT | WAIT_BUTTON | WAIT_TEXTBTN))) return;
     input_wait_number++;
+    input_wait_position = scriptPosition();
     timer_reports_since_wait = 0;
     // The pictures are of the places where the player is asked: click
     // points, buttons and choices, the menus and the plain click wait (not
@@ -307,7 +309,7 @@ void MorvaneLabel::replayMismatch(const playthrough::Event& expected, const char
 {
     std::fprintf(stderr, "replay: the route no longer fits the game (%s): line %d of the recording expects input wait %lu at %s, "
                  "the game is at input wait %lu at %s\n",
-                 why, expected.line, expected.wait, expected.position.c_str(), input_wait_number, scriptPosition().c_str());
+                 why, expected.line, expected.wait, expected.position.c_str(), input_wait_number, input_wait_position.c_str());
     std::fflush(stdout);
     std::exit(3);
 }
@@ -340,7 +342,7 @@ bool MorvaneLabel::nextEvent(SDL_Event& event)
 
         const playthrough::Event* due = playthrough.next();
         if (due && due->wait == input_wait_number) {
-            if (due->position != scriptPosition()) replayMismatch(*due, "another script position");
+            if (due->position != input_wait_position) replayMismatch(*due, "another script position");
             event = due->event;
             // The pointer follows the motions, as SDL's own does.
             if (event.type == SDL_MOUSEMOTION) playthrough.movePointer(event.motion.x, event.motion.y);

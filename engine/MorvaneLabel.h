@@ -234,6 +234,7 @@ public:
     // The recorded route being written or played, and the input waits so far.
     Playthrough playthrough;
     unsigned long input_wait_number = 0;
+    std::string input_wait_position;  // where the script stood when it began
     // Virtual timer reports since the last input wait began, and its time:
     // a replay that runs the clock on and on without a new wait is stuck.
     int timer_reports_since_wait = 0;

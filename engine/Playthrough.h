@@ -10,7 +10,9 @@
 //     31 *menu:3 9050 motion 40 200
 // that is the number of the input wait the event answered (counted from the
 // start of the game: every time the script stops where input can end or cut
-// short its wait), the script position as *label:line, the elapsed time in
+// short its wait), the script position where that wait began as
+// *label:line (events before the first wait: where the game began), the
+// elapsed time in
 // milliseconds, and the event with game coordinates (key events carry SDL's
 // key name, spaces written as '_', and the modifier bits).
 #pragma once
