@@ -1,8 +1,11 @@
 // Keys, mouse buttons and the joystick turned into the results that waits
 // collect, and the keys that switch the engine's modes.
 #include "engine/MorvaneLabel.h"
+#include "graphics/Screenshots.h"
+#include "platform/FilePath.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -65,8 +68,26 @@ void MorvaneLabel::keyDownEvent(SDL_KeyboardEvent* event)
         stopAnimation(click_state);
         advancePhase();
         break;
+    case SDLK_F12: {
+        // Taken on the press, so that a game that reads F12 itself still
+        // gets the release as before.
+        const bool window = shift_keys != 0 || (event->keysym.mod & KMOD_SHIFT) != 0;
+        takeScreenshot(window);
+        break;
+    }
     default: break;
     }
+}
+
+void MorvaneLabel::takeScreenshot(bool window_picture)
+{
+    // The window shows the game picture as it is until a scaled window
+    // exists; then its own surface is the scaled picture.
+    SDL_Surface* window = SDL_GetVideoSurface();
+    SDL_Surface* picture = window_picture && window ? window : display_surface;
+    const std::string dir = platform::toHostPath(script_handler.save_folder.writePath(archive_path, "screenshots").c_str());
+    const std::string path = screenshots::save(picture, dir);
+    if (!path.empty()) std::printf("screenshot: %s\n", path.c_str());
 }
 
 void MorvaneLabel::keyUpEvent(SDL_KeyboardEvent* event)

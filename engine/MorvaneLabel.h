@@ -137,6 +137,8 @@ public:
     void mousePressEvent(SDL_MouseButtonEvent* event);
     void mouseMoveEvent(SDL_MouseMotionEvent* event);
     void keyDownEvent(SDL_KeyboardEvent* event);
+    // The screenshot key: the game picture (or the window's) as a PNG file.
+    void takeScreenshot(bool window_picture);
     void keyUpEvent(SDL_KeyboardEvent* event);
 
     // ---- Commands (one file per topic) ----

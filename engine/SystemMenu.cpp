@@ -27,6 +27,9 @@ const char* const TEXT_END_QUESTION =
     "\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81"
     "\x48";
 const char* const TEXT_YES = "\x82\xcd\x82\xa2";
+// The notice of a failed save: "could not save", "click to go back".
+const char* const TEXT_SAVE_FAILED = "\x83\x5a\x81\x5b\x83\x75\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
+const char* const TEXT_CLICK_TO_GO_ON = "\x83\x4e\x83\x8a\x83\x62\x83\x4e\x82\xc5\x96\xdf\x82\xe8\x82\xdc\x82\xb7";
 const char* const TEXT_NO = "\x82\xa2\x82\xa2\x82\xa6";
 // Slot with its date: name, number, month, day, hour, minute.
 const char* const TEXT_SLOT_DATE = "%s%s\x81\x40%s\x8c\x8e%s\x93\xfa%s\x8e\x9e%s\x95\xaa";
@@ -193,6 +196,9 @@ void MorvaneLabel::executeSystemCall()
     case SYSTEM_END:
         executeSystemEnd();
         break;
+    case SYSTEM_NOTICE:
+        executeSystemNotice();
+        break;
     default:
         leaveSystemCall(true);
         break;
@@ -292,7 +298,10 @@ void MorvaneLabel::executeSystemYesNo()
                 leaveSystemCall(false);
                 break;
             case SYSTEM_SAVE:
-                saveSaveFile(yesno_slot, nullptr);
+                if (saveSaveFile(yesno_slot, nullptr) != 0) {
+                    noticeSaveFailed(yesno_slot, true);
+                    break;
+                }
                 leaveSystemCall(true);
                 break;
             case SYSTEM_LOAD:
@@ -363,6 +372,37 @@ void MorvaneLabel::executeSystemYesNo()
     addSystemButton(TEXT_YES, 1, false);
     menu_font.setXY(length / 2 - length / 5, 2);
     addSystemButton(TEXT_NO, 2, false);
+    wait_mode = WAIT_BUTTON;
+    refreshMouseOverButton();
+}
+
+void MorvaneLabel::noticeSaveFailed(int no, bool from_menu)
+{
+    std::printf("notice: saving to slot %d failed\n", no);
+    pending_system_call = SYSTEM_NOTICE;
+    if (!from_menu) enterSystemCall();
+    advancePhase();
+}
+
+void MorvaneLabel::executeSystemNotice()
+{
+    if (wait_mode & WAIT_BUTTON) {
+        // Any click or key closes it (button_result 0 is a click beside
+        // every button, -1 the right button).
+        wait_mode = 0;
+        deleteButtonLink();
+        leaveSystemCall(true);
+        return;
+    }
+    text_layer.fill(0, 0, 0, 0);
+    const int length = static_cast<int>(std::strlen(TEXT_SAVE_FAILED));
+    setupSystemScreen(length / 2, 3);
+    menu_font.cursor[0] = menu_font.cursor[1] = 0;
+    unsigned char white[3] = {255, 255, 255};
+    drawString(TEXT_SAVE_FAILED, white, &menu_font, true, scene_surface, nullptr, &text_layer);
+    menu_font.setXY((length - static_cast<int>(std::strlen(TEXT_CLICK_TO_GO_ON))) / 4, 2);
+    drawString(TEXT_CLICK_TO_GO_ON, white, &menu_font, true, scene_surface, nullptr, &text_layer);
+    flush(refreshMode(), nullptr, true, false);
     wait_mode = WAIT_BUTTON;
     refreshMouseOverButton();
 }

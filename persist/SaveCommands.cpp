@@ -12,7 +12,12 @@ int MorvaneLabel::savegameCommand()
     std::string description;
     if (with_description) description = h.readStr();
     shelter_wait_mode = wait_mode;
-    saveSaveFile(no, with_description ? description.c_str() : nullptr);
+    if (saveSaveFile(no, with_description ? description.c_str() : nullptr) != 0) {
+        // The player is told on screen too; the script goes on after the
+        // notice is closed.
+        noticeSaveFailed(no, false);
+        return RESULT_WAIT;
+    }
     return RESULT_CONTINUE;
 }
 

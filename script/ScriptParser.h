@@ -56,6 +56,8 @@ public:
         SYSTEM_YESNO = 8,
         SYSTEM_AUTOMODE = 9,
         SYSTEM_END = 10,
+        // The notice of a save that failed; no script or menu entry names it.
+        SYSTEM_NOTICE = 11,
     };
 
     // A transition effect: a numbered definition of `effect`, the window

@@ -2,7 +2,10 @@
 
 #include "tests/support/GameHarness.h"
 
+#include <SDL/SDL_image.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <sstream>
 
@@ -61,9 +64,11 @@ std::string bmpBytes(const Image& image)
     return s;
 }
 
-Image loadBmp(const std::string& path)
+namespace {
+
+// The picture of a surface SDL has read, as 8-bit RGB; takes the surface.
+Image imageOf(SDL_Surface* loaded)
 {
-    SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
     if (!loaded) return Image();
     SDL_Surface* rgb = SDL_CreateRGBSurface(SDL_SWSURFACE, loaded->w, loaded->h, 32, 0x00ff0000, 0x0000ff00,
                                             0x000000ff, 0);
@@ -82,6 +87,27 @@ Image loadBmp(const std::string& path)
     if (rgb) SDL_FreeSurface(rgb);
     SDL_FreeSurface(loaded);
     return image;
+}
+
+}  // namespace
+
+Image loadBmp(const std::string& path) { return imageOf(SDL_LoadBMP(path.c_str())); }
+
+Image loadPng(const std::string& path)
+{
+    return imageOf(IMG_Load(path.c_str()));
+}
+
+std::vector<std::string> pngFilesIn(const std::string& dir)
+{
+    std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".png") found.emplace_back(entry.last_write_time(ec), entry.path().string());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (const auto& f : found) paths.push_back(f.second);
+    return paths;
 }
 
 Rgb throughRgb565(Rgb c)

@@ -33,6 +33,11 @@ std::string bmpBytes(const Image& image);
 
 // Reads any BMP that SDL reads; an empty image when it can't.
 Image loadBmp(const std::string& path);
+// Reads a PNG file through SDL_image; an empty image when it can't.
+Image loadPng(const std::string& path);
+// The PNG files in `dir` (paths, oldest first); none when the folder is
+// missing.
+std::vector<std::string> pngFilesIn(const std::string& dir);
 
 // The display keeps 5 bits of red and blue and 6 of green: the colour as it
 // comes back from a 16-bit screen, widened by repeating the high bits.

@@ -4,6 +4,7 @@
 // menu font (26 x 28 script units by default) centred on the 640 x 480
 // script screen, shown at half size.
 #include "tests/support/GameHarness.h"
+#include "tests/support/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -262,4 +263,81 @@ TEST(MenuScreens, YesToTheEndQuestionFromTheMenuEndsTheProgram)
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0) << r.describe();
     EXPECT_EQ(r.number(2), 0);
+}
+
+namespace {
+
+// The notice of a failed save, seen through the screenshot key: a plain
+// background, a slot file that cannot be written (a folder in its place).
+const gametest::Rgb BACK = {40, 120, 200};
+
+void prepareFailingSave(const GameDir& game)
+{
+    gametest::writeClickCursors(game);
+    game.write("back.bmp", gametest::bmpBytes(gametest::Image(320, 240, BACK)));
+    game.write("save1.dat/keep", "");
+}
+
+// White text on the screen: the notice is up. The plain background has none.
+int whitePixels(const gametest::Image& shot)
+{
+    int n = 0;
+    for (const gametest::Rgb& p : shot.pixels)
+        if (p.r > 240 && p.g > 240 && p.b > 240) n++;
+    return n;
+}
+
+std::vector<FeedStep> shootAfter(const std::string& wait_for)
+{
+    return {gametest::keyDown(SDLK_F12, SETTLE_MS, wait_for), gametest::keyUp(SDLK_F12, 0)};
+}
+
+}  // namespace
+
+TEST(SaveNotice, AFailedSavegameIsToldOnScreenUntilAClick)
+{
+    GameDir game;
+    prepareFailingSave(game);
+    const std::string script = ";mode320\n*define\ngame\n*start\nbg \"back.bmp\",1\nprint 1\nsavegame 1\n"
+                               "after_save\nclick\nmov %1, 1\nend\n";
+    std::vector<FeedStep> input = shootAfter("notice: saving to slot 1 failed");
+    input.push_back(leftClick(SETTLE_MS, "screenshot: "));  // closes the notice
+    gametest::append(input, shootAfter(marker("after_save")));
+    input.push_back(leftClick(SETTLE_MS, "screenshot: "));  // the script's own click
+    RunResult r = run(game, script, input);
+    ASSERT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(1), 1);
+    // Standard error still says what failed.
+    EXPECT_TRUE(contains(r.err, "can't open save file save1.dat for writing")) << r.err;
+
+    const std::vector<std::string> shots = gametest::pngFilesIn(game.path() + "/screenshots");
+    ASSERT_EQ(shots.size(), 2u) << r.describe();
+    EXPECT_GT(whitePixels(gametest::loadPng(shots[0])), 50);
+    // Closed: the game's picture as it was.
+    gametest::ImageDiff diff =
+        gametest::compareImages(gametest::Image(320, 240, gametest::throughRgb565(BACK)), gametest::loadPng(shots[1]));
+    EXPECT_TRUE(diff.matches()) << diff.describe();
+}
+
+TEST(SaveNotice, AFailedSaveFromTheMenuIsToldThenTheClickPointWaits)
+{
+    GameDir game;
+    prepareFailingSave(game);
+    const std::string script = "*define\nsavenumber 3\nrmenu \"Save\",save,\"Load\",load\ngame\n*start\n"
+                               "bg \"back.bmp\",1\ntextspeed 0\nbefore\n" + A + "@\nmov %2, 1\nend\n";
+    std::vector<FeedStep> input = {rightClick(SETTLE_MS, marker("before"))};
+    gametest::append(input, choose(FIRST_ENTRY));  // Save
+    gametest::append(input, choose(slotPoint(1)));
+    gametest::append(input, choose(YES));
+    gametest::append(input, shootAfter("notice: saving to slot 1 failed"));
+    input.push_back(leftClick(SETTLE_MS, "screenshot: "));  // closes the notice
+    input.push_back(quitRequest(SETTLE_MS));
+    RunResult r = run(game, script, input);
+    ASSERT_EQ(r.status, 0) << r.describe();
+    EXPECT_TRUE(contains(r.out, "notice: saving to slot 1 failed")) << r.describe();
+    // Closing the notice did not answer the click point.
+    EXPECT_EQ(r.number(2), 0);
+    const std::vector<std::string> shots = gametest::pngFilesIn(game.path() + "/screenshots");
+    ASSERT_EQ(shots.size(), 1u) << r.describe();
+    EXPECT_GT(whitePixels(gametest::loadPng(shots[0])), 50);
 }
