@@ -7,6 +7,7 @@
 #include "script/FatalError.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/SaveFileBuilder.h"
 
 #include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -23,30 +24,7 @@ struct FatalStop {
 inline void throwingHandler(int status) { throw FatalStop{status}; }
 
 // Little-endian bytes as the data-file buffer writes them.
-class Bytes {
-public:
-    Bytes& i32(int v)
-    {
-        uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; i++) s_.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
-        return *this;
-    }
-    Bytes& byte(int v)
-    {
-        s_.push_back(static_cast<char>(v));
-        return *this;
-    }
-    Bytes& str(const std::string& t)
-    {
-        s_ += t;
-        s_.push_back('\0');
-        return *this;
-    }
-    const std::string& get() const { return s_; }
-
-private:
-    std::string s_;
-};
+using Bytes = gametest::Bytes;
 
 inline int intAt(const std::string& bytes, size_t pos)
 {
