@@ -18,6 +18,13 @@ public:
     // From here on time moves only when the engine moves it.
     void makeVirtual() { virtual_ = true; }
 
+    // A recorded event is delivered at the time it was recorded: the
+    // virtual clock moves on to it (never back).
+    void advanceTo(Uint32 ms)
+    {
+        if (virtual_ && ms > virtual_now_) virtual_now_ = ms;
+    }
+
     // One frame of an effect or an animation has been shown: the virtual
     // clock moves by a frame of a 60 Hz display; the real one moves itself.
     void frameShown()

@@ -344,6 +344,9 @@ bool MorvaneLabel::nextEvent(SDL_Event& event)
         if (due && due->wait == input_wait_number) {
             if (due->position != input_wait_position) replayMismatch(*due, "another script position");
             event = due->event;
+            // Timers due before it still report after it: the wait the event
+            // answered had not ended by time when it came.
+            clock.advanceTo(due->ms);
             // The pointer follows the motions, as SDL's own does.
             if (event.type == SDL_MOUSEMOTION) playthrough.movePointer(event.motion.x, event.motion.y);
             playthrough.delivered();

@@ -281,4 +281,12 @@ RunResult runBinary(const GameDir& game, const RunOptions& options, const std::s
     return runChild(options.timeout_ms, files, [&] { binaryChild(game, options, files, workdir); });
 }
 
+std::string writeRoute(const GameDir& game, const std::vector<std::string>& lines)
+{
+    std::string text = "morvane-playthrough 1\n";
+    for (const std::string& line : lines) text += line + "\n";
+    game.write("route.txt", text);
+    return game.path() + "/route.txt";
+}
+
 }  // namespace gametest

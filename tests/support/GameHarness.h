@@ -102,6 +102,10 @@ RunResult runGame(const GameDir& game, const RunOptions& options = RunOptions())
 RunResult runBinary(const GameDir& game, const RunOptions& options = RunOptions(),
                     const std::string& workdir = std::string());
 
+// Writes a recorded route ("route.txt": the header, then `lines`, each
+// "wait *label:line ms event") for --replay; returns its path.
+std::string writeRoute(const GameDir& game, const std::vector<std::string>& lines);
+
 // True when `text` contains `part`.
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

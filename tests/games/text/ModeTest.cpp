@@ -1,12 +1,11 @@
 // Automode at the click points of the text, and vertical writing as it
 // stands on the screen.
 //
-// Automode timings are read with `gettimer` inside the game and checked only
-// against bounds: a click point in automode must not end before its time,
-// and must end by itself well before the test's generous upper limit. The
-// feeder waits for a marker (an unknown command names itself on standard
-// error) before it counts its delay, so its delays are lower bounds of what
-// the game measures.
+// The automode games run on the virtual clock, as replays of a route
+// written here: each input arrives at the input wait it answers, at its
+// time on that clock, and the timed waits between take exactly their time
+// without sleeping, however loaded the machine is. Timings are read with
+// `gettimer` inside the game.
 #include "tests/support/GameHarness.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -29,22 +28,21 @@ const std::string A = "\x82\xa0";  // hiragana a
 const std::string I = "\x82\xa2";  // hiragana i
 const std::string U = "\x82\xa4";  // hiragana u
 
-// Far above any automode wait used here: a click point that has not ended
-// by then is taken as waiting for input.
-const int SLOW_LIMIT_MS = 2500;
-
 // A timed wait counts down by the steps of the running animations (here the
-// click cursor, 160 ms a cell), so it may end up to one step before its
-// time; 20 ms more absorb the timer's rounding.
-const int EARLY_SLACK_MS = 160 + 20;
+// click cursor, 160 ms a cell): it ends at the first step at or after its
+// time.
+const int CURSOR_STEP_MS = 160;
 
-RunResult play(const std::string& script, std::vector<gametest::FeedStep> input)
+// Plays `script` on the virtual clock with the input of `route` (lines of a
+// recording: the input wait, where it began, the time and the event). Each
+// character drawn and each click point is an input wait.
+RunResult play(const std::string& script, const std::vector<std::string>& route)
 {
     GameDir game;
     gametest::writeClickCursors(game);
     game.script(script);
     RunOptions options;
-    options.input = std::move(input);
+    options.arguments = {"--replay", gametest::writeRoute(game, route)};
     options.timeout_ms = 15000;
     return runGame(game, options);
 }
@@ -58,54 +56,55 @@ RunResult play(const std::string& script, std::vector<gametest::FeedStep> input)
 TEST(Automode, KeyTurnsItOnAndAClickTurnsItOff)
 {
     const int auto_ms = 500;
-    const int first_click_ms = 150, second_click_ms = 900, last_click_ms = 1000;
     RunResult r = play("*define\nmode_ext\ngame\n*start\ntextspeed 0\n"
                        "automode_time " + std::to_string(auto_ms) + "\n"
-                       "ready_one\n" + A + "@\n"
-                       "resettimer\n" + I + "@\n"
+                       "ready_one\n" + A + "@\n"               // the click point is input wait 2
+                       "resettimer\n" + I + "@\n"              // 4: passes by itself
                        "gettimer %1\nisskip %2\n"
-                       "resettimer\nready_three\n" + U + "@\n"
+                       "resettimer\nready_three\n" + U + "@\n"  // 6
                        "gettimer %3\nisskip %4\n"
-                       "resettimer\nready_four\n" + A + "@\n"
+                       "resettimer\nready_four\n" + A + "@\n"   // 8
                        "gettimer %5\nisskip %6\nmov %7, 1\nend\n",
-                       {gametest::keyUp(SDLK_a, 200, "ready_one"),
-                        gametest::leftClick(first_click_ms, "ready_three"),
-                        gametest::leftClick(second_click_ms),
-                        gametest::leftClick(last_click_ms, "ready_four")});
+                       {"2 *start:4 200 key up a 0",
+                        // The third click point begins 500 ms later, at the
+                        // latest at the next step of the cursor.
+                        "6 *start:11 1000 button left up 10 10", "6 *start:11 1900 button left up 10 10",
+                        "8 *start:16 2900 button left up 10 10"});
     ASSERT_TRUE(r.exited) << r.describe();
     ASSERT_EQ(r.status, 0) << r.describe();
     ASSERT_EQ(r.number(7), 1) << r.describe();
     EXPECT_TRUE(gametest::contains(r.out, "change to automode")) << r.out;
+    EXPECT_TRUE(gametest::contains(r.out, "replay: 4 events, ended at *start:")) << r.out;
 
-    // Passed by itself, neither at once nor waiting for the click the
-    // feeder keeps for the third click point.
-    EXPECT_GE(r.number(1), auto_ms - EARLY_SLACK_MS);
-    EXPECT_LT(r.number(1), SLOW_LIMIT_MS);
+    // Passed by itself at its time.
+    EXPECT_GE(r.number(1), auto_ms);
+    EXPECT_LE(r.number(1), auto_ms + CURSOR_STEP_MS);
     EXPECT_EQ(r.number(2), 2) << "automode on after the 'a' key";
 
     // The first click did not end the wait, nor did the automode timer that
     // was already running: only the second click did.
-    EXPECT_GE(r.number(3), first_click_ms + second_click_ms - 20);
+    const int third_begins = 200 + r.number(1);
+    EXPECT_EQ(r.number(3), 1900 - third_begins);
     EXPECT_EQ(r.number(4), 0) << "automode off after the click";
 
-    EXPECT_GE(r.number(5), last_click_ms - 20);
+    EXPECT_EQ(r.number(5), 1000);
     EXPECT_EQ(r.number(6), 0);
 }
 
 // A key ends automode just as a click does.
 TEST(Automode, AnyKeyTurnsItOff)
 {
-    const int key_ms = 100, click_ms = 900;
     RunResult r = play("*define\nmode_ext\ngame\n*start\ntextspeed 0\nautomode_time 300\n"
                        "menu_automode\nisskip %1\n"
-                       "resettimer\nready_one\n" + A + "@\n"
+                       "resettimer\nready_one\n" + A + "@\n"  // the click point is input wait 2
                        "gettimer %2\nisskip %3\nmov %4, 1\nend\n",
-                       {gametest::keyUp(SDLK_x, key_ms, "ready_one"), gametest::leftClick(click_ms)});
+                       {"2 *start:7 100 key up x 0", "2 *start:7 1000 button left up 10 10"});
     ASSERT_TRUE(r.exited) << r.describe();
     ASSERT_EQ(r.status, 0) << r.describe();
     ASSERT_EQ(r.number(4), 1) << r.describe();
     EXPECT_EQ(r.number(1), 2);
-    EXPECT_GE(r.number(2), key_ms + click_ms - 20);
+    // Not ended by the automode time (300 ms): by the click.
+    EXPECT_EQ(r.number(2), 1000);
     EXPECT_EQ(r.number(3), 0);
 }
 
@@ -133,8 +132,8 @@ TEST(Automode, ClickPointEndsAfterTheAutomodeTime)
         ASSERT_TRUE(r.exited) << r.describe();
         ASSERT_EQ(r.status, 0) << r.describe();
         ASSERT_EQ(r.number(3), 1) << r.describe();
-        EXPECT_GE(r.number(1), c.expected_ms - EARLY_SLACK_MS);
-        EXPECT_LT(r.number(1), SLOW_LIMIT_MS);
+        EXPECT_GE(r.number(1), c.expected_ms);
+        EXPECT_LE(r.number(1), c.expected_ms + CURSOR_STEP_MS);
         EXPECT_EQ(r.number(2), 2);
     }
 }
