@@ -142,7 +142,8 @@ int MorvaneLabel::init()
 
 void MorvaneLabel::initSDL()
 {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
+    // Audio is started by openAudio, where a missing device only silences the game.
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         fatal::terminate(-1);
     }

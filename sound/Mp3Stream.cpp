@@ -7,21 +7,17 @@
 
 namespace {
 
-// The decoder fills output_buffer only up to here before mixing, so one more
-// frame always fits whatever the mixer's buffer size is.
-constexpr int OUTPUT_FILL_LIMIT = MAD_OUTPUT_BUFFER_SIZE - MAD_MAX_FRAME_BYTES;
+// Samples in one MPEG frame at most, and the lowest rate a frame can have.
+constexpr int MAX_FRAME_SAMPLES = 1152;
+constexpr int LOWEST_MPEG_RATE = 8000;
+// Decoded bytes gathered before mixing, beyond the room for one frame.
+constexpr int OUTPUT_FILL_BYTES = 16384;
 
 inline int fixedToSample(mad_fixed_t s)
 {
     if (s >= MAD_F_ONE) s = MAD_F_ONE - 1;
     else if (s < -MAD_F_ONE) s = -MAD_F_ONE;
     return s >> (MAD_F_FRACBITS + 1 - 16);
-}
-
-inline void putSample(unsigned char* p, int v)
-{
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
 }
 
 // Hands libmad the undecoded rest of the buffer followed by fresh bytes from
@@ -54,18 +50,44 @@ bool refillInput(MAD_WRAPPER* mad)
     return true;
 }
 
+void appendConverted(MAD_WRAPPER* mad)
+{
+    const int room = static_cast<int>(mad->output_buffer.size()) - mad->output_length;
+    const int bytes = std::min(room, static_cast<int>(mad->converted.size() * 2));
+    std::memcpy(mad->output_buffer.data() + mad->output_length, mad->converted.data(), static_cast<size_t>(bytes));
+    mad->output_length += bytes;
+}
+
+// The last output frames of a run of one rate, at its end.
+void finishConverter(MAD_WRAPPER* mad)
+{
+    if (!mad->converter) return;
+    mad->converted.clear();
+    mad->converter->finish(mad->converted);
+    appendConverted(mad);
+}
+
 void appendFrame(MAD_WRAPPER* mad)
 {
     const mad_pcm& pcm = mad->synth.pcm;
-    const int samples = std::min<int>(pcm.length, (MAD_OUTPUT_BUFFER_SIZE - mad->output_length) / 4);
+    const int rate = static_cast<int>(pcm.samplerate);
+    if (!mad->converter || mad->converter_rate != rate) {
+        if (rate < LOWEST_MPEG_RATE || rate > MAX_SAMPLE_RATE) return;
+        finishConverter(mad);
+        mad->converter = std::make_unique<SampleConverter>(rate, 2, mad->device_rate, mad->device_channels);
+        mad->converter_rate = rate;
+    }
     const mad_fixed_t* left = pcm.samples[0];
     const mad_fixed_t* right = pcm.channels == 2 ? pcm.samples[1] : pcm.samples[0];
-    unsigned char* out = mad->output_buffer + mad->output_length;
-    for (int i = 0; i < samples; i++, out += 4) {
-        putSample(out, fixedToSample(left[i]));
-        putSample(out + 2, fixedToSample(right[i]));
+    int16_t frame[MAX_FRAME_SAMPLES * 2];
+    const int samples = std::min<int>(pcm.length, MAX_FRAME_SAMPLES);
+    for (int i = 0; i < samples; i++) {
+        frame[2 * i] = static_cast<int16_t>(fixedToSample(left[i]));
+        frame[2 * i + 1] = static_cast<int16_t>(fixedToSample(right[i]));
     }
-    mad->output_length += samples * 4;
+    mad->converted.clear();
+    mad->converter->push(frame, samples, mad->converted);
+    appendConverted(mad);
 }
 
 // Decodes frames until output_buffer holds at least want bytes. False once the
@@ -77,6 +99,7 @@ bool fillOutput(MAD_WRAPPER* mad, int want)
         if (!mad->stream.buffer || mad->stream.error == MAD_ERROR_BUFLEN) {
             if (!refillInput(mad)) {
                 mad->finished = true;
+                finishConverter(mad);
                 return false;
             }
         }
@@ -84,11 +107,9 @@ bool fillOutput(MAD_WRAPPER* mad, int want)
             if (MAD_RECOVERABLE(mad->stream.error) || mad->stream.error == MAD_ERROR_BUFLEN) continue;
             std::fprintf(stderr, "unrecoverable frame level error (%s).\n", mad_stream_errorstr(&mad->stream));
             mad->finished = true;
+            finishConverter(mad);
             return false;
         }
-        // 44.1 kHz material is synthesised at half rate to suit the 22050 Hz
-        // device; other rates play as they are.
-        if (mad->frame.header.samplerate == 44100) mad->frame.options |= MAD_OPTION_HALFSAMPLERATE;
         mad_synth_frame(&mad->synth, &mad->frame);
         appendFrame(mad);
     }
@@ -97,20 +118,31 @@ bool fillOutput(MAD_WRAPPER* mad, int want)
 
 } // namespace
 
-MAD_WRAPPER* MAD_WRAPPER_new_rwops(SDL_RWops* source)
+MAD_WRAPPER* MAD_WRAPPER_new_rwops(SDL_RWops* source, int device_rate, int device_channels)
 {
     if (!source) return nullptr;
+    if (!SampleConverter::valid(LOWEST_MPEG_RATE, 2, device_rate, device_channels)) {
+        SDL_RWclose(source);
+        return nullptr;
+    }
     MAD_WRAPPER* mad = new (std::nothrow) MAD_WRAPPER();
+    // One frame at the lowest rate, converted to the device rate, and a sample
+    // few frames more for the converter's rounding and its end.
+    const int frame_bytes =
+        (MAX_FRAME_SAMPLES * ((device_rate + LOWEST_MPEG_RATE - 1) / LOWEST_MPEG_RATE) + 64) * 2 * device_channels;
     if (mad) {
         mad->input_buffer = new (std::nothrow) unsigned char[MAD_INPUT_BUFFER_SIZE + MAD_BUFFER_GUARD];
-        mad->output_buffer = new (std::nothrow) unsigned char[MAD_OUTPUT_BUFFER_SIZE];
-    }
-    if (!mad || !mad->input_buffer || !mad->output_buffer) {
-        if (mad) {
-            delete[] mad->input_buffer;
-            delete[] mad->output_buffer;
-            delete mad;
+        try {
+            mad->output_buffer.resize(static_cast<size_t>(OUTPUT_FILL_BYTES + frame_bytes));
+            mad->converted.reserve(static_cast<size_t>(frame_bytes / 2));
         }
+        catch (const std::bad_alloc&) {
+            delete[] mad->input_buffer;
+            mad->input_buffer = nullptr;
+        }
+    }
+    if (!mad || !mad->input_buffer) {
+        delete mad;
         SDL_RWclose(source);
         return nullptr;
     }
@@ -124,16 +156,20 @@ MAD_WRAPPER* MAD_WRAPPER_new_rwops(SDL_RWops* source)
     mad_synth_init(&mad->synth);
     mad->playing = 0;
     mad->volume = 64;
+    mad->output_fill_limit = OUTPUT_FILL_BYTES;
     mad->output_length = 0;
+    mad->device_rate = device_rate;
+    mad->device_channels = device_channels;
+    mad->converter_rate = 0;
     mad->input_finished = false;
     mad->finished = false;
     return mad;
 }
 
-MAD_WRAPPER* MAD_WRAPPER_new(const char* file)
+MAD_WRAPPER* MAD_WRAPPER_new(const char* file, int device_rate, int device_channels)
 {
     SDL_RWops* source = file ? SDL_RWFromFile(file, "rb") : nullptr;
-    return source ? MAD_WRAPPER_new_rwops(source) : nullptr;
+    return source ? MAD_WRAPPER_new_rwops(source, device_rate, device_channels) : nullptr;
 }
 
 const char* MAD_WRAPPER_error(MAD_WRAPPER* mad)
@@ -162,12 +198,12 @@ int MAD_WRAPPER_playAudio(MAD_WRAPPER* mad, Uint8* stream, int len)
     if (!stream || len <= 0) return 0;
     int mixed = 0;
     while (mixed < len) {
-        const bool more = fillOutput(mad, std::min(len - mixed, OUTPUT_FILL_LIMIT));
+        const bool more = fillOutput(mad, std::min(len - mixed, mad->output_fill_limit));
         const int n = std::min(mad->output_length, len - mixed);
         if (n > 0) {
-            SDL_MixAudio(stream + mixed, mad->output_buffer, static_cast<Uint32>(n), mad->volume);
+            SDL_MixAudio(stream + mixed, mad->output_buffer.data(), static_cast<Uint32>(n), mad->volume);
             mad->output_length -= n;
-            std::memmove(mad->output_buffer, mad->output_buffer + n, static_cast<size_t>(mad->output_length));
+            std::memmove(mad->output_buffer.data(), mad->output_buffer.data() + n, static_cast<size_t>(mad->output_length));
             mixed += n;
         }
         if (!more) break;
@@ -186,7 +222,6 @@ void MAD_WRAPPER_delete(MAD_WRAPPER* mad)
     mad_frame_finish(&mad->frame);
     mad_stream_finish(&mad->stream);
     delete[] mad->input_buffer;
-    delete[] mad->output_buffer;
     if (mad->source) SDL_RWclose(mad->source);
     delete mad;
 }

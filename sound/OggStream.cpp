@@ -1,5 +1,7 @@
 #include "sound/OggStream.h"
 
+#include "sound/SampleConverter.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -13,74 +15,35 @@ namespace {
 // must still come to an end within one call.
 constexpr int MAX_HOLES_PER_READ = 64;
 
-// Frames converted at a time: a multiple of every power of two SDL may halve
-// the rate by within MAX_RATE_RATIO.
-constexpr long CONVERSION_BLOCK_FRAMES = 32;
-
-// SDL 1.2 keeps at most ten conversion filters in SDL_AudioCVT and does not
-// check the count: every doubling or halving of the rate takes one. Below this
-// ratio between the rates the filters always fit, together with the channel
-// and sample format steps.
-constexpr long MAX_RATE_RATIO = 32;
+// Stream frames decoded and converted at a time.
+constexpr long CONVERSION_BLOCK_FRAMES = 1024;
 
 bool convertibleChannels(int channels)
 {
-    // The channel layouts SDL 1.2 knows how to turn into one another; with any
-    // other count it would pass the samples through unconverted.
+    // The layouts whose front left and right are known.
     return channels == 1 || channels == 2 || channels == 4 || channels == 6;
 }
 
-bool convertibleRates(long rate, long device_rate)
-{
-    if (rate <= 0 || device_rate <= 0) return false;
-    const long lo = std::min(rate, device_rate), hi = std::max(rate, device_rate);
-    return hi / lo < MAX_RATE_RATIO;
-}
-
-int clampSample(long v, long lo, long hi)
-{
-    return static_cast<int>(std::min(hi, std::max(lo, v)));
-}
-
-// Scales samples of the given SDL format in place by volume percent,
-// truncating toward zero.
-void scaleSamples(Uint16 format, unsigned char* p, long bytes, int volume)
-{
-    if (format == AUDIO_S16SYS && volume >= 0 && volume <= 100) {
-        // The usual device format, where no clamping is needed.
-        for (long i = 0; i + 1 < bytes; i += 2) {
-            Sint16 v;
-            std::memcpy(&v, p + i, 2);
-            v = static_cast<Sint16>(v * volume / 100);
-            std::memcpy(p + i, &v, 2);
-        }
-        return;
-    }
-    const bool is_signed = (format & 0x8000) != 0;
-    if ((format & 0xFF) == 16) {
-        const bool big_endian = (format & 0x1000) != 0;
-        for (long i = 0; i + 1 < bytes; i += 2) {
-            const int hi_byte = big_endian ? 0 : 1, lo_byte = 1 - hi_byte;
-            long raw = (p[i + hi_byte] << 8) | p[i + lo_byte];
-            long v = is_signed ? static_cast<Sint16>(raw) : raw - 32768;
-            v = clampSample(v * volume / 100, -32768, 32767);
-            if (!is_signed) v += 32768;
-            const unsigned u = static_cast<unsigned>(v) & 0xFFFF;
-            p[i + hi_byte] = static_cast<unsigned char>(u >> 8);
-            p[i + lo_byte] = static_cast<unsigned char>(u & 0xFF);
-        }
-    }
-    else if ((format & 0xFF) == 8) {
-        for (long i = 0; i < bytes; i++) {
-            long v = is_signed ? static_cast<Sint8>(p[i]) : p[i] - 128;
-            v = clampSample(v * volume / 100, -128, 127);
-            if (!is_signed) v += 128;
-            p[i] = static_cast<unsigned char>(static_cast<unsigned>(v) & 0xFF);
-        }
-    }
-}
-
 } // namespace
+
+// The streamed music's way to the device: decoded samples, converted ones in
+// the device format waiting for the next mixer buffer, and the converter
+// whose position carries over between buffers.
+struct OggConversion {
+    SampleConverter converter;
+    Uint16 format;
+    int stream_channels;
+    std::vector<int16_t> decoded;   // stream samples, a part frame at the end
+    std::vector<int16_t> samples;
+    std::vector<unsigned char> pending;   // device format, volume applied
+    size_t pending_pos = 0;
+    bool finished = false;
+
+    OggConversion(int rate, int channels, const SDL_AudioSpec& device)
+        : converter(rate, channels, device.freq, device.channels), format(device.format), stream_channels(channels)
+    {
+    }
+};
 
 size_t oc_read_func(void* ptr, size_t size, size_t nmemb, void* datasource)
 {
@@ -140,8 +103,8 @@ OVInfo* openOggVorbis(unsigned char* data, long length, int& channels, int& rate
         return nullptr;
     }
     const vorbis_info* vi = ov_info(&ovi->ovf, -1);
-    if (!vi || !convertibleChannels(vi->channels) || !convertibleChannels(device.channels) ||
-        !convertibleRates(vi->rate, device.freq)) {
+    if (!vi || !convertibleChannels(vi->channels) || sampleBytes(device.format) == 0 || vi->rate > INT_MAX ||
+        !SampleConverter::valid(static_cast<int>(vi->rate), vi->channels, device.freq, device.channels)) {
         ov_clear(&ovi->ovf);
         delete ovi;
         return nullptr;
@@ -149,19 +112,12 @@ OVInfo* openOggVorbis(unsigned char* data, long length, int& channels, int& rate
     channels = vi->channels;
     rate = static_cast<int>(vi->rate);
 
-    ovi->cvt_len = 0;
-    ovi->cvt.buf = nullptr;
-    // Tremor delivers native-endian samples.
-    if (SDL_BuildAudioCVT(&ovi->cvt, AUDIO_S16SYS, static_cast<Uint8>(channels), rate,
-                          device.format, device.channels, device.freq) < 0) {
+    ovi->conversion = new (std::nothrow) OggConversion(rate, channels, device);
+    if (!ovi->conversion) {
         ov_clear(&ovi->ovf);
         delete ovi;
         return nullptr;
     }
-    // Rounded down, a ratio below 0.1 would divide by zero. The finer scale
-    // keeps each read close to what the device buffer takes.
-    ovi->mult1 = 1000;
-    ovi->mult2 = std::max(1, static_cast<int>(std::ceil(1000.0 * ovi->cvt.len_ratio)));
 
     const ogg_int64_t samples = ov_pcm_total(&ovi->ovf, -1);
     const long frame = static_cast<long>(channels) * 2;
@@ -180,51 +136,51 @@ long decodeOggVorbis(MusicStruct* music, unsigned char* dst, long len, bool conv
     long total = 0;
     int holes = 0;
 
-    if (convert && ovi->cvt.needed) {
-        const vorbis_info* vi = ov_info(&ovi->ovf, -1);
-        if (!vi || vi->channels <= 0) return 0;
-        // SDL halves rates and channels pairwise and drops what is left over,
-        // so the stream is converted in whole blocks of frames; what does not
-        // fit into dst waits in cvt.buf for the next call instead of being lost.
-        const long block = vi->channels * 2L * CONVERSION_BLOCK_FRAMES;
+    if (convert) {
+        if (!ovi->conversion) return 0;
+        OggConversion& conv = *ovi->conversion;
+        const long frame_bytes = conv.stream_channels * 2L;
+        const int sample_bytes = sampleBytes(conv.format);
         while (total < len) {
-            if (ovi->cvt_pending > 0) {
-                const long n = std::min<long>(ovi->cvt_pending, len - total);
-                std::memcpy(dst + total, ovi->cvt.buf + ovi->cvt_pending_pos, static_cast<size_t>(n));
-                ovi->cvt_pending_pos += static_cast<int>(n);
-                ovi->cvt_pending -= static_cast<int>(n);
+            if (conv.pending_pos < conv.pending.size()) {
+                const long n = std::min<long>(static_cast<long>(conv.pending.size() - conv.pending_pos), len - total);
+                std::memcpy(dst + total, conv.pending.data() + conv.pending_pos, static_cast<size_t>(n));
+                conv.pending_pos += static_cast<size_t>(n);
                 total += n;
                 continue;
             }
-            long want = (len - total) * ovi->mult1 / ovi->mult2;
-            want = (want / block + 1) * block;
-            const long need = want * ovi->cvt.len_mult;
-            if (need > INT_MAX) return total;
-            if (ovi->cvt_len < need) {
-                // Only the first buffer (or a larger request) allocates here.
-                Uint8* grown = static_cast<Uint8*>(std::realloc(ovi->cvt.buf, static_cast<size_t>(need)));
-                if (!grown) return total;
-                ovi->cvt.buf = grown;
-                ovi->cvt_len = static_cast<int>(need);
-            }
-            long got = 0;
-            while (got < want) {
+            if (conv.finished) break;
+            // A block of whole stream frames; a part frame waits at the front.
+            const long want = CONVERSION_BLOCK_FRAMES * frame_bytes;
+            long have = static_cast<long>(conv.decoded.size()) * 2;
+            conv.decoded.resize(static_cast<size_t>(want / 2));
+            char* bytes = reinterpret_cast<char*>(conv.decoded.data());
+            while (have < want) {
                 int section = 0;
-                const long n = ov_read(&ovi->ovf, reinterpret_cast<char*>(ovi->cvt.buf + got),
-                                       static_cast<int>(want - got), &section);
+                const long n = ov_read(&ovi->ovf, bytes + have, static_cast<int>(want - have), &section);
                 if (n == OV_HOLE && ++holes <= MAX_HOLES_PER_READ) continue;
                 if (n <= 0) break;
-                got += n;
+                have += n;
             }
-            if (got == 0) break;
-            ovi->cvt.len = static_cast<int>(got);
-            SDL_ConvertAudio(&ovi->cvt);
-            ovi->cvt_pending_pos = 0;
-            ovi->cvt_pending = std::max(0, std::min(ovi->cvt.len_cvt, ovi->cvt_len));
-            if (ovi->cvt_pending == 0) break;
+            const long frames = have / frame_bytes;
+            conv.samples.clear();
+            if (frames > 0) {
+                conv.converter.push(conv.decoded.data(), frames, conv.samples);
+            }
+            else {
+                conv.converter.finish(conv.samples);
+                conv.finished = true;
+            }
+            // Samples come whole from the decoder; a part frame stays.
+            const long used = frames * frame_bytes, left = (have - used) / 2;
+            std::memmove(conv.decoded.data(), conv.decoded.data() + used / 2, static_cast<size_t>(left) * 2);
+            conv.decoded.resize(static_cast<size_t>(left));
             // Scaled here, whole samples at a time, even if dst later takes
             // them in pieces.
-            if (volume != 100) scaleSamples(ovi->cvt.dst_format, ovi->cvt.buf, ovi->cvt_pending, volume);
+            scaleSamples(conv.samples.data(), static_cast<long>(conv.samples.size()), volume);
+            conv.pending.resize(conv.samples.size() * static_cast<size_t>(sample_bytes));
+            storeSamples(conv.samples.data(), static_cast<long>(conv.samples.size()), conv.format, conv.pending.data());
+            conv.pending_pos = 0;
         }
         return total;
     }
@@ -235,7 +191,6 @@ long decodeOggVorbis(MusicStruct* music, unsigned char* dst, long len, bool conv
                                static_cast<int>(std::min<long>(len - total, INT_MAX)), &section);
         if (n == OV_HOLE && ++holes <= MAX_HOLES_PER_READ) continue;
         if (n <= 0) break;
-        if (convert && volume != 100) scaleSamples(AUDIO_S16SYS, dst + total, n, volume);
         total += n;
     }
     return total;
@@ -249,11 +204,8 @@ void closeOggVorbis(OVInfo* ovi)
         ovi->length = ovi->pos = 0;
         ov_clear(&ovi->ovf);
     }
-    if (ovi->cvt.buf) {
-        std::free(ovi->cvt.buf);
-        ovi->cvt.buf = nullptr;
-        ovi->cvt_len = 0;
-    }
+    delete ovi->conversion;
+    ovi->conversion = nullptr;
     delete ovi;
 }
 

@@ -10,12 +10,10 @@
 #include <cstddef>
 #include <vector>
 
+struct OggConversion;
+
 struct OVInfo {
-    SDL_AudioCVT cvt;      // stream format -> device format
-    int cvt_len;           // size of cvt.buf, owned
-    int cvt_pending_pos;   // converted bytes in cvt.buf not yet delivered
-    int cvt_pending;
-    int mult1, mult2;      // source bytes = wanted device bytes * mult1 / mult2
+    OggConversion* conversion;  // stream format -> device format, owned
     unsigned char* buf;    // the Ogg file data, not owned; null once closed
     long decoded_length;   // total samples * channels * 2, as the stream claims
     ogg_int64_t length;    // size of buf
@@ -41,8 +39,8 @@ constexpr long OGG_MAX_DECODED_LENGTH = 0x7FFFFFFFL - 0xFFFFL;
 
 // Opens data (length bytes, kept by the caller until closeOggVorbis) and builds
 // the conversion to device (frequency, format, channels as the mixer reported
-// them). Returns null for data the decoder rejects and for channel counts or
-// rates that cannot be converted to the device.
+// them). Returns null for data the decoder rejects and for channel counts,
+// rates or device formats that cannot be converted.
 OVInfo* openOggVorbis(unsigned char* data, long length, int& channels, int& rate,
                       const SDL_AudioSpec& device);
 // Writes at most len bytes to dst and returns the count; 0 at the end of the

@@ -84,8 +84,11 @@ void MorvaneLabel::openAudio()
     if (!music_struct) music_struct = new MusicStruct{nullptr, 100};
     if (audio_open_flag) return;
 
-    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) < 0) {
-        std::fprintf(stderr, "Couldn't open audio device!\n  reason: [%s].\n", SDL_GetError());
+    // Without a sound device the game goes on silently; the audio part of SDL
+    // is started on its own so that its failure stops nothing else.
+    if ((!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) ||
+        Mix_OpenAudio(audio_rate, AUDIO_S16LSB, 2, 4096) < 0) {
+        std::fprintf(stderr, "no audio device: playing without sound (SDL: %s)\n", SDL_GetError());
         audio_open_flag = false;
         return;
     }
@@ -239,7 +242,7 @@ int MorvaneLabel::playMP3(std::vector<unsigned char>& data)
     stopMusicStreams();
     SDL_RWops* rw = memoryStream(data);
     if (!rw) return SOUND_OTHER;
-    MAD_WRAPPER* mad = MAD_WRAPPER_new_rwops(rw);
+    MAD_WRAPPER* mad = MAD_WRAPPER_new_rwops(rw, audio_format.freq, audio_format.channels);
     if (MAD_WRAPPER_error(mad)) return SOUND_OTHER;
 
     // Ready before the hook can see it.

@@ -32,7 +32,7 @@ SDL_AudioSpec mixerFormat()
 {
     SDL_AudioSpec audio;
     std::memset(&audio, 0, sizeof(audio));
-    audio.freq = 22050;
+    audio.freq = 44100;
     audio.format = AUDIO_S16LSB;
     audio.channels = 2;
     return audio;
@@ -55,7 +55,8 @@ void BM_Mp3(benchmark::State& state, const char* file, double out_rate)
     std::vector<Uint8> buffer(MIXER_BYTES);
     double pcm = 0;
     for (auto _ : state) {
-        MAD_WRAPPER* mad = MAD_WRAPPER_new_rwops(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())));
+        MAD_WRAPPER* mad = MAD_WRAPPER_new_rwops(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())),
+                                                 mixerFormat().freq, mixerFormat().channels);
         MAD_WRAPPER_setvolume(mad, 100);
         MAD_WRAPPER_play(mad);
         pcm = 0;
@@ -66,9 +67,9 @@ void BM_Mp3(benchmark::State& state, const char* file, double out_rate)
     }
     report(state, pcm, pcm / 4 / out_rate);
 }
-BENCHMARK_CAPTURE(BM_Mp3, stereo_44k_halved, "tone_44k_stereo.mp3", 22050.0);
-BENCHMARK_CAPTURE(BM_Mp3, mono_22k, "tone_22k_mono.mp3", 22050.0);
-BENCHMARK_CAPTURE(BM_Mp3, stereo_48k, "tone_48k_stereo.mp3", 48000.0);
+BENCHMARK_CAPTURE(BM_Mp3, stereo_44k, "tone_44k_stereo.mp3", 44100.0);
+BENCHMARK_CAPTURE(BM_Mp3, mono_22k_converted, "tone_22k_mono.mp3", 44100.0);
+BENCHMARK_CAPTURE(BM_Mp3, stereo_48k_converted, "tone_48k_stereo.mp3", 44100.0);
 
 void BM_OggStream(benchmark::State& state, const char* file, int volume)
 {
@@ -92,10 +93,10 @@ void BM_OggStream(benchmark::State& state, const char* file, int volume)
     }
     report(state, pcm, seconds);
 }
-// No conversion needed; then with the halving conversion and the volume pass.
-BENCHMARK_CAPTURE(BM_OggStream, stereo_22k, "music_22k_stereo.ogg", 100);
-BENCHMARK_CAPTURE(BM_OggStream, stereo_44k_converted, "music_44k_stereo.ogg", 100);
-BENCHMARK_CAPTURE(BM_OggStream, stereo_44k_converted_vol50, "music_44k_stereo.ogg", 50);
+// The device's own rate; then doubled by the converter, and with the volume pass.
+BENCHMARK_CAPTURE(BM_OggStream, stereo_44k, "music_44k_stereo.ogg", 100);
+BENCHMARK_CAPTURE(BM_OggStream, stereo_22k_converted, "music_22k_stereo.ogg", 100);
+BENCHMARK_CAPTURE(BM_OggStream, stereo_22k_converted_vol50, "music_22k_stereo.ogg", 50);
 
 void BM_OggWave(benchmark::State& state)
 {
@@ -122,7 +123,7 @@ BENCHMARK(BM_OggWave);
 // The yardstick: copying the same amount of PCM a mixer buffer at a time.
 void BM_MemcpyPcm(benchmark::State& state)
 {
-    const size_t bytes = 10 * 22050 * 4;
+    const size_t bytes = 10 * 44100 * 4;
     std::vector<unsigned char> src(bytes, 1), dst(MIXER_BYTES);
     for (auto _ : state) {
         for (size_t off = 0; off + MIXER_BYTES <= bytes; off += MIXER_BYTES)

@@ -8,7 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 20)) return 0;
-    MAD_WRAPPER* mad = MAD_WRAPPER_new_rwops(SDL_RWFromConstMem(data, static_cast<int>(size)));
+    // The device rates the converter meets most: none, upward, downward.
+    const int rates[] = { 44100, 22050, 48000, 11025 };
+    MAD_WRAPPER* mad = MAD_WRAPPER_new_rwops(SDL_RWFromConstMem(data, static_cast<int>(size)), rates[size % 4],
+                                             size % 5 == 0 ? 1 : 2);
     if (!mad) return 0;
     MAD_WRAPPER_setvolume(mad, static_cast<int>(size % 101));
     MAD_WRAPPER_play(mad);

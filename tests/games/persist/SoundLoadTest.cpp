@@ -13,7 +13,7 @@ using namespace soundgame;
 namespace {
 
 const int16_t LEVEL = 1000;
-const int FRAMES = 2205;  // 0.1 s
+const int FRAMES = MIX_RATE / 10;  // 0.1 s
 
 }  // namespace
 

@@ -122,7 +122,7 @@ std::string wavFile(int rate, int channels, const std::vector<int16_t>& interlea
 
 std::string constantWav(int16_t value, int frames)
 {
-    return wavFile(22050, 2, std::vector<int16_t>(static_cast<size_t>(frames) * 2, value));
+    return wavFile(MIX_RATE, 2, std::vector<int16_t>(static_cast<size_t>(frames) * 2, value));
 }
 
 std::string readFixture(const std::string& path) { return readAll(path); }

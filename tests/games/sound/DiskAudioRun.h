@@ -1,5 +1,5 @@
 // Running the morvane binary with SDL's disk audio driver, so that what the
-// mixer produced can be read back as 16-bit stereo samples at 22050 Hz, and
+// mixer produced can be read back as 16-bit stereo samples at MIX_RATE, and
 // the sounds such a test plays.
 #pragma once
 
@@ -10,6 +10,11 @@
 #include <vector>
 
 namespace soundgame {
+
+// The engine's device rate. The disk driver writes what the mixer made only
+// at a rate the SDL beneath needs no conversion for (sdl12-compat resamples
+// a 22050 Hz device to 44100 Hz on its way out).
+constexpr int MIX_RATE = 44100;
 
 struct DiskRun {
     gametest::RunResult run;
@@ -22,7 +27,7 @@ DiskRun runWithDiskAudio(const gametest::GameDir& game, int timeout_ms = 20000, 
 
 // A 16-bit PCM WAV file.
 std::string wavFile(int rate, int channels, const std::vector<int16_t>& interleaved);
-// `frames` stereo frames at 22050 Hz, every sample `value`: the mixer's own
+// `frames` stereo frames at MIX_RATE, every sample `value`: the mixer's own
 // format, so that the samples reach the output unchanged but for volume.
 std::string constantWav(int16_t value, int frames);
 

@@ -15,8 +15,8 @@ using namespace soundgame;
 namespace {
 
 const int16_t LEVEL = 1000;
-const int EFFECT_FRAMES = 2205;  // 0.1 s
-const long OGG_MP3_FRAMES = 22050 / 2;  // the encoded tones last 0.5 s
+const int EFFECT_FRAMES = MIX_RATE / 10;  // 0.1 s
+const long OGG_MP3_FRAMES = MIX_RATE / 2;  // the encoded tones last 0.5 s
 
 // A sample of LEVEL as it leaves the mixer at `percent`.
 int atVolume(int percent) { return LEVEL * (percent * 128 / 100) / 128; }
@@ -61,7 +61,7 @@ TEST(SoundPlayback, EachChannelPlaysOnceAtItsVolume)
     DiskRun r = runWithDiskAudio(dir);
     ASSERT_TRUE(r.run.exited) << r.describe();
     ASSERT_EQ(r.run.status, 0) << r.describe();
-    EXPECT_TRUE(gametest::contains(r.run.out, "Audio: 22050 Hz 16 bit stereo")) << r.describe();
+    EXPECT_TRUE(gametest::contains(r.run.out, "Audio: 44100 Hz 16 bit stereo")) << r.describe();
     for (const Case& c : cases) {
         const int value = atVolume(c.percent);
         if (c.loops) {
@@ -181,7 +181,7 @@ TEST(SoundPlayback, WithoutAnAudioDeviceEverythingRunsSilently)
     DiskRun r = runWithDiskAudio(dir, 20000, "no_such_driver");
     ASSERT_TRUE(r.run.exited) << r.describe();
     EXPECT_EQ(r.run.status, 0) << r.describe();
-    EXPECT_TRUE(gametest::contains(r.run.err, "Couldn't open audio device!\n  reason: [")) << r.describe();
+    EXPECT_TRUE(gametest::contains(r.run.err, "no audio device: playing without sound (SDL: ")) << r.describe();
     EXPECT_FALSE(gametest::contains(r.run.out, "Audio:"));
 }
 

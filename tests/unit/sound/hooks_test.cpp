@@ -71,7 +71,7 @@ TEST_F(MusicHooks, OggHookWritesTheMusicAndAnnouncesItsEndOnce)
 TEST_F(MusicHooks, Mp3HookMixesAndAnnouncesItsEndOnce)
 {
     const std::vector<unsigned char> data = readFile(mp3Fixture("tone_22k_mono.mp3"));
-    MAD_WRAPPER* mad = MAD_WRAPPER_new_rwops(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())));
+    MAD_WRAPPER* mad = MAD_WRAPPER_new_rwops(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 22050, 2);
     ASSERT_NE(mad, nullptr);
     std::vector<unsigned char> buffer(16384, 0);
     mp3callback(mad, buffer.data(), 16384);  // not started: nothing, no end

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace soundtest;
@@ -20,9 +21,15 @@ struct Decoded {
     int last_result = 0;
 };
 
-MAD_WRAPPER* openMem(const std::vector<unsigned char>& data)
+constexpr int DEVICE_RATE = 44100;
+
+MAD_WRAPPER* openMem(const std::vector<unsigned char>& data, int device_rate = DEVICE_RATE)
 {
-    return MAD_WRAPPER_new_rwops(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())));
+    // SDL 2 makes no memory stream of no bytes; an empty file is the same.
+    SDL_RWops* source = data.empty() ? SDL_RWFromFile("/dev/null", "rb")
+                                     : SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+    EXPECT_NE(source, nullptr);
+    return MAD_WRAPPER_new_rwops(source, device_rate, 2);
 }
 
 // Plays the stream through at full volume into silent buffers of len bytes.
@@ -46,9 +53,9 @@ Decoded decodeAll(MAD_WRAPPER* mad, int len = 16384, int prefill = 0)
     return out;
 }
 
-Decoded decodeData(const std::vector<unsigned char>& data, int len = 16384)
+Decoded decodeData(const std::vector<unsigned char>& data, int len = 16384, int device_rate = DEVICE_RATE)
 {
-    MAD_WRAPPER* mad = openMem(data);
+    MAD_WRAPPER* mad = openMem(data, device_rate);
     EXPECT_NE(mad, nullptr);
     if (!mad) return {};
     Decoded d = decodeAll(mad, len);
@@ -56,9 +63,10 @@ Decoded decodeData(const std::vector<unsigned char>& data, int len = 16384)
     return d;
 }
 
-// Sample frames the file should yield, counted from its frame headers by
-// libmad's header parser alone (44.1 kHz frames are synthesised at half rate).
-long expectedFrames(const std::vector<unsigned char>& data)
+// Sample frames the file should yield on a device of device_rate, counted
+// from its frame headers by libmad's header parser alone: every input frame
+// stands for device_rate / its rate output frames, rounded up at the end.
+long expectedFrames(const std::vector<unsigned char>& data, long device_rate)
 {
     std::vector<unsigned char> padded(data);
     padded.resize(padded.size() + MAD_BUFFER_GUARD, 0);
@@ -67,31 +75,32 @@ long expectedFrames(const std::vector<unsigned char>& data)
     mad_stream_init(&stream);
     mad_header_init(&header);
     mad_stream_buffer(&stream, padded.data(), padded.size());
-    long frames = 0;
+    long frames = 0, rate = 0;
     for (;;) {
         if (mad_header_decode(&header, &stream) != 0) {
             if (MAD_RECOVERABLE(stream.error)) continue;
             break;
         }
-        long n = 32 * MAD_NSBSAMPLES(&header);
-        if (header.samplerate == 44100) n /= 2;
-        frames += n;
+        frames += 32 * MAD_NSBSAMPLES(&header);
+        EXPECT_TRUE(rate == 0 || rate == static_cast<long>(header.samplerate));
+        rate = static_cast<long>(header.samplerate);
     }
     mad_header_finish(&header);
     mad_stream_finish(&stream);
-    return frames;
+    return rate ? (frames * device_rate + rate - 1) / rate : 0;
 }
 
 struct Mp3Case {
     const char* file;
-    double seconds;   // the tone's length before encoding
-    double out_rate;  // sample frames per second of the decoded output
+    double seconds;  // the tone's length before encoding
+    int rate;        // the file's
+    int device_rate;
     bool mono;
 };
 
 void PrintTo(const Mp3Case& c, std::ostream* os)
 {
-    *os << c.file;
+    *os << c.file << " on " << c.device_rate;
 }
 
 class Mp3Tone : public ::testing::TestWithParam<Mp3Case> {};
@@ -103,47 +112,52 @@ TEST_P(Mp3Tone, DecodesTheToneAtTheExpectedRateAndLength)
     const Mp3Case& c = GetParam();
     const std::vector<unsigned char> data = readFile(mp3Fixture(c.file));
     ASSERT_FALSE(data.empty());
-    const Decoded d = decodeData(data);
+    const Decoded d = decodeData(data, 16384, c.device_rate);
     EXPECT_EQ(d.last_result, 0);
     ASSERT_EQ(d.pcm.size() % 4, 0u);
 
     const long frames = static_cast<long>(d.pcm.size() / 4);
-    EXPECT_EQ(frames, expectedFrames(data));
+    EXPECT_EQ(frames, expectedFrames(data, c.device_rate));
     // The encoder adds its delay and pads the last frame.
-    EXPECT_GE(frames, static_cast<long>(c.seconds * c.out_rate));
-    EXPECT_LE(frames, static_cast<long>(c.seconds * c.out_rate) + 2 * 1152);
+    const double scale = static_cast<double>(c.device_rate) / c.rate;
+    EXPECT_GE(frames, static_cast<long>(c.seconds * c.device_rate));
+    EXPECT_LE(frames, static_cast<long>(c.seconds * c.device_rate + 2 * 1152 * scale));
 
+    // The pitch is the file's at the device's rate.
     const std::vector<int> left = channel(d.pcm, 2, 0), right = channel(d.pcm, 2, 1);
-    EXPECT_NEAR(frequency(left, c.out_rate), 1000.0, 20.0);
+    EXPECT_NEAR(frequency(left, c.device_rate), 1000.0, 10.0);
     EXPECT_NEAR(rms(left), TONE_RMS, TONE_RMS * 0.15);
     if (c.mono) {
         EXPECT_EQ(left, right);
     }
     else {
-        EXPECT_NEAR(frequency(right, c.out_rate), 2000.0, 40.0);
+        EXPECT_NEAR(frequency(right, c.device_rate), 2000.0, 20.0);
         EXPECT_NEAR(rms(right), TONE_RMS, TONE_RMS * 0.15);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mp3Tone,
-                         ::testing::Values(
-                             // 44.1 kHz is halved in the synthesis: right pitch on a 22050 Hz device.
-                             Mp3Case{ "tone_44k_stereo.mp3", 0.5, 22050, false },
-                             Mp3Case{ "tone_22k_mono.mp3", 0.5, 22050, true },
-                             // Not resampled: 48000 frames per second reach the device.
-                             Mp3Case{ "tone_48k_stereo.mp3", 0.3, 48000, false }));
+                         ::testing::Values(Mp3Case{ "tone_44k_stereo.mp3", 0.5, 44100, 44100, false },
+                                           Mp3Case{ "tone_22k_mono.mp3", 0.5, 22050, 44100, true },
+                                           Mp3Case{ "tone_48k_stereo.mp3", 0.3, 48000, 44100, false },
+                                           Mp3Case{ "tone_44k_stereo.mp3", 0.5, 44100, 22050, false },
+                                           Mp3Case{ "tone_22k_mono.mp3", 0.5, 22050, 22050, true },
+                                           Mp3Case{ "tone_48k_stereo.mp3", 0.3, 48000, 8000, false }));
 
 TEST(Mp3Stream, BufferSizeDoesNotChangeTheOutput)
 {
-    const std::vector<unsigned char> data = readFile(mp3Fixture("tone_44k_stereo.mp3"));
-    const Decoded reference = decodeData(data, 16384);
-    ASSERT_GT(reference.pcm.size(), 40000u);
-    // Below one frame, odd, and far beyond the output buffer.
-    for (int len : { 4, 1000, 4610, 65536, 200000 }) {
-        SCOPED_TRACE(len);
-        const Decoded d = decodeData(data, len);
-        EXPECT_EQ(d.pcm, reference.pcm);
-        EXPECT_EQ(d.last_result, 0);
+    // As it is, and converted to the device's rate.
+    for (const char* file : { "tone_44k_stereo.mp3", "tone_22k_mono.mp3" }) {
+        const std::vector<unsigned char> data = readFile(mp3Fixture(file));
+        const Decoded reference = decodeData(data, 16384);
+        ASSERT_GT(reference.pcm.size(), 40000u);
+        // Below one frame, odd, and far beyond the output buffer.
+        for (int len : { 4, 1000, 4610, 65536, 200000 }) {
+            SCOPED_TRACE(std::string(file) + " " + std::to_string(len));
+            const Decoded d = decodeData(data, len);
+            EXPECT_EQ(d.pcm, reference.pcm);
+            EXPECT_EQ(d.last_result, 0);
+        }
     }
 }
 
@@ -223,14 +237,19 @@ TEST(Mp3Stream, VolumeAcceptsOnlyPercentages)
 TEST(Mp3Stream, CreationAndErrors)
 {
     EXPECT_STREQ(MAD_WRAPPER_error(nullptr), "Mad open error");
-    EXPECT_EQ(MAD_WRAPPER_new_rwops(nullptr), nullptr);
-    EXPECT_EQ(MAD_WRAPPER_new("/nonexistent/dir/music.mp3"), nullptr);
-    EXPECT_EQ(MAD_WRAPPER_new(nullptr), nullptr);
+    EXPECT_EQ(MAD_WRAPPER_new_rwops(nullptr, DEVICE_RATE, 2), nullptr);
+    EXPECT_EQ(MAD_WRAPPER_new("/nonexistent/dir/music.mp3", DEVICE_RATE, 2), nullptr);
+    EXPECT_EQ(MAD_WRAPPER_new(nullptr, DEVICE_RATE, 2), nullptr);
     EXPECT_EQ(MAD_WRAPPER_playAudio(nullptr, nullptr, 16), -1);
 
     const std::string path = mp3Fixture("tone_44k_stereo.mp3");
     const std::vector<unsigned char> data = readFile(path);
-    MAD_WRAPPER* mad = MAD_WRAPPER_new(path.c_str());
+    // Devices the output cannot be converted to.
+    for (auto device : { std::pair<int, int>{ 0, 2 }, { 999, 2 }, { 400000, 2 }, { DEVICE_RATE, 0 }, { DEVICE_RATE, 3 } }) {
+        SCOPED_TRACE(::testing::Message() << device.first << " Hz, " << device.second << " channels");
+        EXPECT_EQ(MAD_WRAPPER_new(path.c_str(), device.first, device.second), nullptr);
+    }
+    MAD_WRAPPER* mad = MAD_WRAPPER_new(path.c_str(), DEVICE_RATE, 2);
     ASSERT_NE(mad, nullptr);
     EXPECT_EQ(MAD_WRAPPER_error(mad), nullptr);
     EXPECT_EQ(mad->source_length, static_cast<int>(data.size()));
@@ -286,5 +305,5 @@ TEST(Mp3Stream, GarbageEndsWithoutHarm)
     const Decoded whole = decodeData(mp3), d = decodeData(spliced);
     EXPECT_EQ(d.last_result, 0);
     EXPECT_GT(d.pcm.size(), whole.pcm.size() * 3 / 4);
-    EXPECT_NEAR(frequency(channel(d.pcm, 2, 0), 22050), 1000.0, 40.0);
+    EXPECT_NEAR(frequency(channel(d.pcm, 2, 0), DEVICE_RATE), 1000.0, 40.0);
 }

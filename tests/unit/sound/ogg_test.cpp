@@ -16,7 +16,7 @@ using namespace soundtest;
 
 namespace {
 
-SDL_AudioSpec device(int freq = 22050, Uint16 format = AUDIO_S16LSB, int channels = 2)
+SDL_AudioSpec device(int freq = 44100, Uint16 format = AUDIO_S16LSB, int channels = 2)
 {
     SDL_AudioSpec audio;
     std::memset(&audio, 0, sizeof(audio));
@@ -65,10 +65,13 @@ struct OggCase {
     int rate;
     int channels;
     long frames;
-    // SDL 1.2 converts rates only by powers of two; other rates keep a pitch
-    // error (the stream plays at rate * 2^k).
-    bool exact_pitch;
 };
+
+// The frames a stream of `frames` at `rate` gives on a device of device_rate.
+long deviceFrames(long frames, long rate, long device_rate)
+{
+    return (frames * device_rate + rate - 1) / rate;
+}
 
 void PrintTo(const OggCase& c, std::ostream* os)
 {
@@ -78,11 +81,11 @@ void PrintTo(const OggCase& c, std::ostream* os)
 class OggTone : public ::testing::TestWithParam<OggCase> {};
 
 const OggCase OGG_CASES[] = {
-    { "tone_44k_mono.ogg", 44100, 1, 22050, true },
-    { "tone_22k_stereo.ogg", 22050, 2, 11025, true },
-    { "tone_48k_stereo.ogg", 48000, 2, 19200, false },
-    { "tone_8k_mono.ogg", 8000, 1, 4000, false },
-    { "tone_32k_stereo.ogg", 32000, 2, 12800, false },
+    { "tone_44k_mono.ogg", 44100, 1, 22050 },
+    { "tone_22k_stereo.ogg", 22050, 2, 11025 },
+    { "tone_48k_stereo.ogg", 48000, 2, 19200 },
+    { "tone_8k_mono.ogg", 8000, 1, 4000 },
+    { "tone_32k_stereo.ogg", 32000, 2, 12800 },
 };
 
 } // namespace
@@ -121,25 +124,16 @@ TEST_P(OggTone, ConvertsToTheDeviceFormat)
     // in the music.
     for (size_t i = 0; i + 2 < results.size(); i++) EXPECT_EQ(results[i], 16384) << "buffer " << i;
 
-    // Nothing lost or repeated between buffers.
-    const double ratio = ogg.ovi->cvt.needed ? ogg.ovi->cvt.len_ratio : 1.0;
-    const double expected = static_cast<double>(ogg.ovi->decoded_length) * ratio;
-    EXPECT_NEAR(static_cast<double>(pcm.size()), expected, expected * 0.01);
-
-    const double frames = static_cast<double>(pcm.size() / 4);
-    const double played_rate = c.rate * frames / static_cast<double>(c.frames);
-    if (c.exact_pitch) {
-        EXPECT_NEAR(played_rate, 22050.0, 22050.0 * 0.01);
-    }
-    const double pitch = 22050.0 / played_rate;
+    // Nothing lost or repeated between buffers, and every rate at its pitch.
+    EXPECT_EQ(static_cast<long>(pcm.size()), deviceFrames(c.frames, c.rate, 44100) * 4);
     const std::vector<int> left = channel(pcm, 2, 0), right = channel(pcm, 2, 1);
-    EXPECT_NEAR(frequency(left, 22050), 1000.0 * pitch, 25.0 * pitch);
+    EXPECT_NEAR(frequency(left, 44100), 1000.0, 10.0);
     EXPECT_NEAR(rms(left), TONE_RMS, TONE_RMS * 0.2);
     if (c.channels == 1) {
         EXPECT_EQ(left, right);
     }
     else {
-        EXPECT_NEAR(frequency(right, 22050), 2000.0 * pitch, 50.0 * pitch);
+        EXPECT_NEAR(frequency(right, 44100), 2000.0, 20.0);
     }
 }
 
@@ -158,16 +152,16 @@ TEST(OggStream, OtherDeviceFormatsStayInsideTheBuffer)
             ASSERT_NE(ogg.ovi, nullptr);
             ogg.music.volume = 70;
             const std::vector<unsigned char> pcm = ogg.decodeAll(4093, true);
-            const double ratio = ogg.ovi->cvt.needed ? ogg.ovi->cvt.len_ratio : 1.0;
-            const double expected = static_cast<double>(ogg.ovi->decoded_length) * ratio;
-            EXPECT_NEAR(static_cast<double>(pcm.size()), expected, expected * 0.01 + 8);
+            const int sample_bytes = (audio.format & 0xFF) / 8;
+            EXPECT_EQ(static_cast<long>(pcm.size()),
+                      deviceFrames(c.frames, c.rate, audio.freq) * audio.channels * sample_bytes);
         }
     }
 }
 
 TEST(OggStream, MusicVolumeScalesEverySample)
 {
-    // 22050 Hz stereo needs no conversion, 44.1 kHz mono does.
+    // The rate converted, and only the channels.
     for (const char* file : { "tone_22k_stereo.ogg", "tone_44k_mono.ogg" }) {
         SCOPED_TRACE(file);
         const std::vector<unsigned char> data = readFile(oggFixture(file));
@@ -347,8 +341,8 @@ TEST(OggStream, CorruptPageInTheMiddleIsSkipped)
 TEST(OggStream, AbsurdHeaderValues)
 {
     const std::vector<unsigned char> good = readFile(oggFixture("tone_22k_stereo.ogg"));
-    // Rates whose conversion would need more filters than SDL has room for,
-    // and channel layouts SDL cannot convert.
+    // Rates no sound is recorded at, and channel layouts whose front left and
+    // right are not known.
     struct { int channels; int64_t rate; } rejected[] = {
         { -1, 1 }, { -1, 500 }, { -1, 0x7FFFFFFF }, { -1, 0xFFFFFFFF }, { -1, 1000000 }, { 3, -1 }, { 5, -1 }, { 8, -1 },
     };
