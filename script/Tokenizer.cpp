@@ -284,10 +284,9 @@ void ScriptHandler::skipToken()
     while (true) {
         char c = *p;
         if (c == '\0') break;
-        if (c == '\n') {
-            if (two_byte_text) p++;
-            break;
-        }
+        // The scan stops on the line end even after two-byte text: the line
+        // loop counts the lines by the line-end token it reads next.
+        if (c == '\n') break;
         if (!quoted && !two_byte_text && (c == ':' || c == ';')) break;
         if (c == '"') {
             quoted = !quoted;

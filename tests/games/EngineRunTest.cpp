@@ -267,6 +267,34 @@ TEST(EngineRun, NulBytesEndTheirLines)
     EXPECT_EQ(r.number(2), 6);
 }
 
+TEST(EngineRun, SkippedTwoByteTextKeepsTheLineCount)
+{
+    // Lines with two-byte text passed over unread (a loop run zero times, a
+    // loop left by break, an unknown command) still count: the next label
+    // runs once, and `skip` lands on the line it names.
+    const std::string A = "\x82\xa0";
+    struct Case {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"zero-times loop", "for %1 = 1 to 0\n" + A + A + "\n" + A + "\nnext\n"},
+        {"break", "for %1 = 1 to 3\nif %1 == 2 break\n" + A + "\nnext\n"},
+        {"unknown command", "unknowncmd " + A + "\nunknowncmd " + A + A + "\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run("*define\ngame\n*start\n" + c.body + "add %2, 1\n*second\nadd %3, 1\nend\n");
+        ASSERT_TRUE(r.exited) << c.name << ": " << r.describe();
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.number(2), 1) << c.name;
+        EXPECT_EQ(r.number(3), 1) << c.name << ": the next label ran twice";
+
+        RunResult skipped = run("*define\ngame\n*start\n" + c.body + "skip 2\nmov %5, 1\nmov %6, 1\nend\n");
+        ASSERT_TRUE(skipped.exited) << c.name << ": " << skipped.describe();
+        EXPECT_EQ(skipped.number(5), 0) << c.name << ": skip 2 passes over the next line";
+        EXPECT_EQ(skipped.number(6), 1) << c.name << ": skip 2 lands on the line after";
+    }
+}
+
 TEST(EngineRun, ShiftQQuitsOnlyInTheGameSection)
 {
     // In the define section Shift+Q does nothing; the click there is ended

@@ -343,7 +343,9 @@ TEST_F(TokenizerTest, SkipTokenStopsAtTheRightPlace)
         {"bg \"a:b;c\",1 : x\n", 13},
         {"bg x ; c\n", 5},
         {"bg x\n", 4},
-        {"bg " + A + ":x\nnext\n", 8},
+        // Two-byte text outside quotes: `:` does not end the scan, the line
+        // end does, and it is left for the next token.
+        {"bg " + A + ":x\nnext\n", 7},
         {"bg \"" + A + "\":x\n", 7},
     };
     for (const Case& c : cases) {
