@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "graphics/EffectFrames.h"
 #include "text/GlyphCache.h"
 #include "text/Sjis.h"
 #include "text/TextPage.h"
@@ -528,6 +529,14 @@ int MorvaneLabel::enterTextDisplayMode(bool save_point)
     refreshSurface(effect_after_surface, nullptr, text_refresh_mode);
     dirty_rect.clear();
     dirty_rect.add(window_background.rect);
+    if (window_effect.effect == EFFECT_NONE) {
+        // No effect: the window opens at once and the caller goes on with
+        // its text.
+        text_on = true;
+        display_mode = DISPLAY_TEXT;
+        flush(refreshMode());
+        return 0;
+    }
     return setEffect(&window_effect, false, true);
 }
 
@@ -548,5 +557,11 @@ int MorvaneLabel::leaveTextDisplayMode(bool force)
 
     if (windowless_surface && effect_after_surface) SDL_BlitSurface(windowless_surface, nullptr, effect_after_surface, nullptr);
     dirty_rect.add(window_background.rect);
+    if (window_effect.effect == EFFECT_NONE) {
+        // No effect: the window closes at once and the caller goes on.
+        display_mode = DISPLAY_PENDING;
+        flush(refreshMode());
+        return 0;
+    }
     return setEffect(&window_effect, false, false);
 }

@@ -137,3 +137,47 @@ TEST(TextScreenshot, ClickWaitShowsTextInTheDarkenedWindow)
     }
     EXPECT_EQ(stray, 0) << "first at (" << stray_x << ", " << stray_y << ")";
 }
+
+TEST(TextScreenshot, WindowEffectZeroShowsTheTextAtOnce)
+{
+    // Effect 0 is no effect: the window opens at once with the text in it
+    // (drawn and logged), and a picture command that closes the window
+    // (erasetextwindow 1) still does its work.
+    const Rgb scene{200, 120, 60};
+    const Rgb window{128, 160, 96};
+    GameDir game;
+    gametest::writeClickCursors(game);
+    game.script(";mode320\n*define\nwindoweffect 0\ngame\n*start\n"
+                "bg \"#c8783c\",1\n"
+                "setwindow 40,60,10,2,24,24,2,2,0,0,0,\"#80a060\",20,40,299,159\n"
+                "textspeed 0\nautoclick 10\n" +
+                A + I + "@\n"
+                "gettext $1\n"
+                "getscreenshot 320,240\n"
+                "savescreenshot \"open.bmp\"\n"
+                "erasetextwindow 1\n"
+                "bg \"#0000ff\",1\n"
+                "getscreenshot 320,240\n"
+                "savescreenshot \"closed.bmp\"\n"
+                "end\n");
+    RunResult r = runGame(game);
+    ASSERT_TRUE(r.exited) << r.describe();
+    ASSERT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.text(1), A + I);
+
+    const Image open = gametest::loadBmp(game.path() + "/open.bmp");
+    ASSERT_EQ(open.w, 320) << r.describe();
+    EXPECT_EQ(held(open.at(25, 150)), shaded(scene, window)) << "inside the window, below the text";
+    EXPECT_EQ(held(open.at(5, 5)), held(gametest::throughRgb565(scene))) << "outside the window";
+    int glyph_pixels = 0;
+    for (int y = 60; y < 86; ++y)
+        for (int x = 40; x < 92; ++x)
+            if (!(held(open.at(x, y)) == shaded(scene, window))) ++glyph_pixels;
+    EXPECT_GE(glyph_pixels, 40);
+
+    const Image closed = gametest::loadBmp(game.path() + "/closed.bmp");
+    ASSERT_EQ(closed.w, 320);
+    const Pixel565 blue = held(gametest::throughRgb565(Rgb{0, 0, 255}));
+    EXPECT_EQ(held(closed.at(5, 5)), blue);
+    EXPECT_EQ(held(closed.at(50, 70)), blue) << "the window is gone with its text";
+}
