@@ -120,7 +120,7 @@ const char* const KEYS_TEXT =
     "  left click, Return\tgo on (choose the button under the pointer)\n"
     "  right click, Escape\topen the menu (save, load, lookback, ...)\n"
     "  wheel up\t\tlook back at earlier pages; wheel down goes forward\n"
-    "  s\t\t\tskip to the next choice (stops at unread text)\n"
+    "  s\t\t\tskip the text (Return, Space or s stops it)\n"
     "  Ctrl (held)\t\tskip whatever is shown\n"
     "  a\t\t\tautomode (any key or click ends it)\n"
     "  o\t\t\tshow one page at a time, on or off\n"

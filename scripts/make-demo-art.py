@@ -9,6 +9,11 @@ deterministic: no timestamps, a fixed pseudo-random sequence, fixed zlib level,
 so running this again reproduces the committed files byte for byte.
 
     python3 scripts/make-demo-art.py [output-directory]
+    python3 scripts/make-demo-art.py --icon morvane.png
+
+The second form draws the player's icon (128 x 128, the little star over a
+paper lantern on the night sky) for the desktop entry that `cmake --install`
+puts in place.
 """
 
 import math
@@ -616,9 +621,46 @@ def make_lookback_arrow(up, on):
     return c
 
 
+def make_icon():
+    """The player's icon, 128 x 128: a rounded night sky, a paper lantern and
+    the little star above it."""
+    size = 128
+    c = Canvas(size, size, alpha=0)
+    sky = Canvas(size, size)
+    sky.vgradient(0, size, [(0.0, (18, 24, 64)), (1.0, (60, 52, 110))])
+    rng = Rng(15)
+    for _ in range(14):
+        sky.ellipse(rng.uniform(8, 120), rng.uniform(8, 70), 1.2, 1.2, (230, 230, 255), rng.randint(120, 230))
+    # The sky's rounded square: its pixels inside the corner circles only.
+    r = 22
+    for y in range(size):
+        for x in range(size):
+            cx = min(max(x, r), size - 1 - r)
+            cy = min(max(y, r), size - 1 - r)
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                i = (y * size + x) * 4
+                c.blend(x, y, sky.px[i:i + 3], 255)
+    ox, oy = 64, 84
+    c.line(ox, 46, ox, 58, 2, (120, 96, 80))
+    c.glow(ox, oy, 40, (255, 200, 110), 170)
+    c.ellipse(ox, oy, 28, 32, (236, 104, 62))
+    c.ellipse(ox, oy, 15, 22, (255, 214, 140))
+    for dy in (-18, -6, 6, 18):
+        half = 28 * math.sqrt(max(0.0, 1 - (dy / 32) ** 2))
+        c.line(ox - half, oy + dy, ox + half, oy + dy, 1.5, (200, 80, 50))
+    c.rect(ox - 15, 50, ox + 15, 57, (60, 40, 36))
+    c.rect(ox - 15, 112, ox + 15, 118, (60, 40, 36))
+    c.glow(64, 26, 20, (255, 250, 210), 200)
+    c.polygon(star_points(64, 26, 16, 7), (255, 236, 150))
+    return c
+
+
 # ---------------------------------------------------------------- main
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--icon":
+        write_png(sys.argv[2], make_icon(), True)
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                              "..", "demo")
     os.makedirs(out, exist_ok=True)

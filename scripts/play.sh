@@ -1,9 +1,9 @@
 #!/bin/sh
-# Installs what is missing, builds Morvane and plays a game directory
+# Installs what playing needs if missing, builds Morvane and plays a game directory
 # (the bundled demo when none is given).
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/setup-debian.sh
+sh scripts/setup-debian.sh play
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF
 cmake --build build -j "$(nproc)" --target morvane
 GAME=${1:-demo}
