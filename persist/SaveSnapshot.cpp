@@ -9,6 +9,7 @@
 #include "graphics/ColorFilters.h"
 #include "persist/Snapshot.h"
 #include "text/TextPage.h"
+#include "text/TextSpriteTag.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -396,11 +397,7 @@ void MorvaneLabel::applyLayers(const Snapshot& snap)
         s.rect.x = toPosition(stored.x);
         s.rect.y = toPosition(stored.y);
         s.alpha = clampAlpha(stored.alpha);
-        if (!stored.tag.empty()) {
-            s.setImageName(stored.tag.c_str());
-            parseTaggedString(&s);
-            setupAnimationInfo(&s);
-        }
+        if (!stored.tag.empty()) setUpSavedSprite(s, stored.tag);
         // A sprite without an image stays out of sight whatever was stored.
         s.visible = stored.visible && !stored.tag.empty();
         // Taken as stored: drawing holds it to the last cell.
@@ -446,6 +443,24 @@ void MorvaneLabel::applyLayers(const Snapshot& snap)
     for (int i = 0; i < 3; i++) monochrome_color[i] = snap.monochrome_color[i];
     buildMonochromeTable(monochrome_table, monochrome_color[0], monochrome_color[1], monochrome_color[2]);
     negative_mode = snap.negative_mode;
+}
+
+void MorvaneLabel::setUpSavedSprite(AnimationInfo& s, const std::string& tag)
+{
+    s.setImageName(tag.c_str());
+    parseTaggedString(&s);
+    TextSpriteLayout layout;
+    if (!readTextSpriteLayout(tag.c_str(), &layout)) {
+        setupAnimationInfo(&s);
+        return;
+    }
+    // Laid out as strsp lays it out: its whole grid in its font.
+    s.glyph_size[0] = s.glyph_size[1] = -1;
+    s.glyph_pitch = -1;
+    s.tight_fit = false;
+    s.single_line = false;
+    FontInfo f = layout.font();
+    setupAnimationInfo(&s, &f);
 }
 
 void MorvaneLabel::applyVariablesAndStack(const Snapshot& snap)

@@ -10,6 +10,7 @@
 
 #include "text/TextPage.h"
 #include "text/TextScan.h"
+#include "text/TextSpriteTag.h"
 #include "text/WindowShade.h"
 
 namespace {
@@ -352,22 +353,6 @@ void storeCellColors(AnimationInfo& sp, const std::vector<unsigned char>& colors
     std::memcpy(sp.cell_colors, colors.data(), colors.size());
 }
 
-// The tagged string that draws the same text in the same glyphs and colours,
-// so that a saved game brings the text sprite back rather than the picture
-// the sprite held before.
-std::string textSpriteTag(const FontInfo& f, int spacing, const std::vector<unsigned char>& colors,
-                          const std::string& text)
-{
-    std::string tag = ":s/" + std::to_string(f.font_size[0]) + "," + std::to_string(f.font_size[1]) + "," +
-                      std::to_string(spacing) + ";";
-    for (size_t i = 0; i + 2 < colors.size(); i += 3) {
-        char hex[8];
-        std::snprintf(hex, sizeof(hex), "#%02x%02x%02x", colors[i], colors[i + 1], colors[i + 2]);
-        tag += hex;
-    }
-    return tag + text;
-}
-
 }  // namespace
 
 int MorvaneLabel::strspCommand()
@@ -381,17 +366,15 @@ int MorvaneLabel::strspCommand()
     const long long num = screen_scale_num, den = screen_scale_den > 0 ? screen_scale_den : 1;
     const long long x = h.readInt() * num / den, y = h.readInt() * num / den;
 
-    FontInfo f;
-    f.grid[0] = h.readInt();
-    f.grid[1] = h.readInt();
-    f.font_size[0] = h.readInt();
-    f.font_size[1] = h.readInt();
-    const int x_spacing = h.readInt();
-    f.pitch[0] = x_spacing + f.font_size[0];
-    f.pitch[1] = h.readInt() + f.font_size[1];
-    f.bold = h.readInt() != 0;
-    f.shadow = h.readInt() != 0;
-    f.newline_accepted = true;
+    TextSpriteLayout layout;
+    layout.columns = h.readInt();
+    layout.rows = h.readInt();
+    layout.width = h.readInt();
+    layout.height = h.readInt();
+    layout.x_spacing = h.readInt();
+    layout.y_spacing = h.readInt();
+    layout.bold = h.readInt() != 0;
+    layout.shadow = h.readInt() != 0;
     const std::vector<unsigned char> colors = readCellColors(*this);
 
     if (no < 0 || no >= MAX_SPRITE_NUM) {
@@ -400,7 +383,8 @@ int MorvaneLabel::strspCommand()
     }
     AnimationInfo& sp = sprites[no];
     sp.removeTag();
-    sp.setImageName(textSpriteTag(f, x_spacing, colors, text).c_str());
+    // Saved games draw the sprite again from this.
+    sp.setImageName(makeTextSpriteTag(layout, colors, text).c_str());
     // The font above is the whole size: a glyph size left by an earlier
     // text tag on this sprite must not override it.
     sp.glyph_size[0] = sp.glyph_size[1] = -1;
@@ -414,6 +398,7 @@ int MorvaneLabel::strspCommand()
     sp.tight_fit = false;
     sp.single_line = false;
     sp.visible = true;
+    FontInfo f = layout.font();
     setupAnimationInfo(&sp, &f);
     dirty_rect.add(sp.rect);
     return RESULT_CONTINUE;

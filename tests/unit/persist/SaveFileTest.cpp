@@ -870,51 +870,59 @@ class TextSpriteSave : public persisttest::EngineTest {};
 
 }  // namespace
 
-TEST_F(TextSpriteSave, StrspSpriteComesBackAsItsTextNotTheOldPicture)
+namespace {
+
+// The picture of a layer: its size, its pixels and its alpha plane.
+std::string pictureOf(const AnimationInfo& a)
+{
+    if (!a.image) return "none";
+    std::string out = std::to_string(a.image->w) + "x" + std::to_string(a.image->h) + ":";
+    for (int y = 0; y < a.image->h; y++)
+        out.append(static_cast<const char*>(a.image->pixels) + y * a.image->pitch, static_cast<size_t>(a.image->w) * 2);
+    if (a.alpha_plane) out.append(reinterpret_cast<const char*>(a.alpha_plane), static_cast<size_t>(a.image->w) * a.image->h);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(TextSpriteSave, StrspSpritesComeBackAsStrspDrewThem)
 {
     game.write("spr.bmp", gametest::bmpBytes(gametest::Image(40, 20, {0, 0, 200})));
     load("*define\ngame\n*start\n"
          "lsp 3, \":c;spr.bmp\", 0, 0\n"
          "strsp 3, \"Hi\", 10, 20, 5, 1, 16, 16, 0, 0, 0, 0, \"#ff0000\", \"#00ff00\"\n"
+         "strsp 4, \"long text\\two\", 30, 40, 4, 3, 20, 22, 2, 6, 1, 1\n"
          "click\n");
     engine.executeLabel();
     ASSERT_EQ(token(), "click");
-    AnimationInfo& sp = engine.sprites[3];
-    ASSERT_EQ(sp.transparency_mode, AnimationInfo::TRANSPARENCY_TEXT);
-    ASSERT_NE(sp.image, nullptr);
+    const int nos[] = {3, 4};
+    std::string drawn[2];
+    for (int i = 0; i < 2; i++) {
+        AnimationInfo& sp = engine.sprites[nos[i]];
+        ASSERT_EQ(sp.transparency_mode, AnimationInfo::TRANSPARENCY_TEXT);
+        ASSERT_NE(sp.image, nullptr);
+        drawn[i] = pictureOf(sp);
+    }
     ASSERT_EQ(engine.saveSaveFile(1, nullptr), 0);
-    EXPECT_NE(game.read("save1.dat").find(Bytes().str(":s/16,16,0;#ff0000#00ff00Hi").get()), std::string::npos);
+    const std::string file = game.read("save1.dat");
+    EXPECT_NE(file.find(Bytes().str(":s/16,16,0;strsp 5,1,0,0,0#ff0000#00ff00Hi").get()), std::string::npos);
+    EXPECT_NE(file.find(Bytes().str(":s/20,22,2;strsp 4,3,6,1,1#fffffflong text\\two").get()), std::string::npos);
 
-    sp.remove();
+    for (int no : nos) engine.sprites[no].remove();
     testing::internal::CaptureStdout();
     ASSERT_EQ(engine.loadSaveFile(1), 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(sp.transparency_mode, AnimationInfo::TRANSPARENCY_TEXT);
-    EXPECT_STREQ(sp.source_name, "Hi");
-    EXPECT_EQ(sp.cell_count, 2);
-    ASSERT_NE(sp.cell_colors, nullptr);
-    EXPECT_EQ(sp.cell_colors[0], 255);
-    EXPECT_EQ(sp.cell_colors[4], 255);
-    EXPECT_EQ(sp.glyph_size[0], 16);
-    EXPECT_TRUE(sp.visible);
-    EXPECT_EQ(sp.rect.x, 5);
-    EXPECT_EQ(sp.rect.y, 10);
-    // Two cells of text were drawn, not the blue picture: the covered
-    // pixels of the first cell are shades of red, those of the second of green.
-    ASSERT_NE(sp.image, nullptr);
-    ASSERT_NE(sp.alpha_plane, nullptr);
-    const int cell_w = sp.image->w / 2;
-    int covered[2] = {0, 0};
-    for (int y = 0; y < sp.image->h; y++) {
-        const Uint16* row = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(sp.image->pixels) + y * sp.image->pitch);
-        for (int x = 0; x < 2 * cell_w; x++) {
-            if (sp.alpha_plane[y * sp.image->w + x] == 0) continue;
-            const int cell = x / cell_w;
-            // Only the red bits in the first cell, only the green ones in the second.
-            EXPECT_EQ(row[x] & (cell == 0 ? 0x07FF : 0xF81F), 0) << x << "," << y;
-            covered[cell]++;
-        }
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(nos[i]);
+        AnimationInfo& sp = engine.sprites[nos[i]];
+        EXPECT_EQ(sp.transparency_mode, AnimationInfo::TRANSPARENCY_TEXT);
+        EXPECT_TRUE(sp.visible);
+        // The same picture, not the blue one the sprite held before.
+        EXPECT_TRUE(pictureOf(sp) == drawn[i]) << "picture differs: " << pictureOf(sp).substr(0, 12) << " vs "
+                                               << drawn[i].substr(0, 12);
     }
-    EXPECT_GT(covered[0], 0);
-    EXPECT_EQ(covered[0], covered[1]);
+    EXPECT_STREQ(engine.sprites[3].source_name, "Hi");
+    EXPECT_EQ(engine.sprites[3].rect.x, 5);
+    EXPECT_EQ(engine.sprites[3].rect.y, 10);
+    EXPECT_EQ(engine.sprites[3].cell_count, 2);
 }
