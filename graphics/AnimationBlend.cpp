@@ -1,10 +1,13 @@
 // The blend loops of a layer: onto a 16-bit surface plainly and through the
 // affine transform, and glyph coverage into the layer's own picture. These
-// are the hot path of the program, so each locks its surfaces once and does
-// one packed multiply per pixel.
+// are the hot path of the program: each locks its surfaces once and hands
+// whole rows to the row loops of graphics/PixelKernels.h.
 #include "graphics/AnimationInfo.h"
 
+#include "graphics/PixelKernels.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,7 @@ void AnimationInfo::blendOnSurface(SDL_Surface* dst, int x, int y, SDL_Rect& cli
     if (doClipping(&cell, &area, &cut) != 0 || cell.w == 0 || cell.h == 0) return;
 
     const int a = clampAlpha(layer_alpha);
+    const PixelKernels& k = pixelKernels();
     SDL_LockSurface(dst);
     SDL_LockSurface(image);
     for (int j = 0; j < cell.h; ++j) {
@@ -46,11 +50,7 @@ void AnimationInfo::blendOnSurface(SDL_Surface* dst, int x, int y, SDL_Rect& cli
         const Uint16* s = (const Uint16*)((const Uint8*)image->pixels + (long)sy * image->pitch) + offset + cut.x;
         const Uint8* sa = alpha_plane + (size_t)sy * image->w + offset + cut.x;
         Uint16* d = (Uint16*)((Uint8*)dst->pixels + (long)(cell.y + j) * dst->pitch) + cell.x;
-        for (int i = 0; i < cell.w; ++i) {
-            const Uint32 w = (Uint32)(a * sa[i]) >> 11;
-            // Fully transparent pixels (most of a text layer) leave d as is.
-            if (w) d[i] = blendRgb565(d[i], s[i], w);
-        }
+        k.blendLayer(d, s, sa, cell.w, a);
     }
     SDL_UnlockSurface(image);
     SDL_UnlockSurface(dst);
@@ -138,6 +138,8 @@ void AnimationInfo::blendBySurface(SDL_Surface* coverage, int x, int y, SDL_Colo
     off_y += cut.y;
 
     const Uint16 c = packRgb565(color.r, color.g, color.b);
+    const PixelKernels& k = pixelKernels();
+    std::vector<Uint8> column(rotate ? glyph.w : 0);
     SDL_LockSurface(coverage);
     SDL_LockSurface(image);
     const Uint8* cov = (const Uint8*)coverage->pixels;
@@ -146,15 +148,15 @@ void AnimationInfo::blendBySurface(SDL_Surface* coverage, int x, int y, SDL_Colo
         const int row = glyph.y + i;
         Uint16* d = (Uint16*)((Uint8*)image->pixels + (long)row * image->pitch) + offset + glyph.x;
         Uint8* da = alpha_plane + (size_t)row * image->w + offset + glyph.x;
-        for (int j = 0; j < glyph.w; ++j) {
+        const Uint8* g = cov + (long)(off_y + i) * pitch + off_x;
+        if (rotate) {
             // Turned 90 degrees clockwise, a destination row walks down a
             // coverage column and a destination column walks up the rows.
-            const Uint32 g = rotate ? cov[(long)(coverage->h - 1 - (off_x + j)) * pitch + off_y + i]
-                                    : cov[(long)(off_y + i) * pitch + off_x + j];
-            const Uint32 na = (((255 - g) * (255 - da[j])) ^ 0xFF00) >> 8;
-            da[j] = (Uint8)na;
-            d[j] = blendRgb565(d[j], c, g * 32 / na);
+            for (int j = 0; j < glyph.w; ++j)
+                column[j] = cov[(long)(coverage->h - 1 - (off_x + j)) * pitch + off_y + i];
+            g = column.data();
         }
+        k.glyphIntoLayer(d, da, g, glyph.w, c);
     }
     SDL_UnlockSurface(image);
     SDL_UnlockSurface(coverage);

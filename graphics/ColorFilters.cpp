@@ -1,6 +1,7 @@
 #include "graphics/ColorFilters.h"
 
 #include "graphics/AnimationInfo.h"
+#include "graphics/PixelKernels.h"
 
 #include <algorithm>
 
@@ -14,6 +15,12 @@ bool surfaceArea(SDL_Surface* surface, const SDL_Rect& rect, SDL_Rect* out)
     SDL_Rect whole = {0, 0, (Uint16)surface->w, (Uint16)surface->h};
     *out = rect;
     return AnimationInfo::doClipping(out, &whole) == 0;
+}
+
+bool isRgb565(const SDL_PixelFormat* f)
+{
+    return f->Rmask == 0xF800 && f->Gmask == 0x07E0 && f->Bmask == 0x001F && f->Rloss == 3 &&
+           f->Gloss == 2 && f->Bloss == 3;
 }
 
 }  // namespace
@@ -33,6 +40,15 @@ void makeMonochromeSurface(SDL_Surface* surface, SDL_Rect& rect, const Uint8 tab
     if (!surfaceArea(surface, rect, &area)) return;
     const SDL_PixelFormat* f = surface->format;
     SDL_LockSurface(surface);
+    if (isRgb565(f)) {
+        Uint16 packed[256];
+        for (int i = 0; i < 256; ++i) packed[i] = packRgb565(table[i][0], table[i][1], table[i][2]);
+        const PixelKernels& k = pixelKernels();
+        for (int y = area.y; y < area.y + area.h; ++y)
+            k.monochrome((Uint16*)((Uint8*)surface->pixels + (long)y * surface->pitch) + area.x, area.w, packed);
+        SDL_UnlockSurface(surface);
+        return;
+    }
     for (int y = area.y; y < area.y + area.h; ++y) {
         Uint16* p = (Uint16*)((Uint8*)surface->pixels + (long)y * surface->pitch) + area.x;
         for (int x = 0; x < area.w; ++x) {
@@ -52,11 +68,10 @@ void makeNegaSurface(SDL_Surface* surface, SDL_Rect& rect)
     SDL_Rect area;
     if (!surfaceArea(surface, rect, &area)) return;
     const Uint16 bits = (Uint16)(surface->format->Rmask | surface->format->Gmask | surface->format->Bmask);
+    const PixelKernels& k = pixelKernels();
     SDL_LockSurface(surface);
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        Uint16* p = (Uint16*)((Uint8*)surface->pixels + (long)y * surface->pitch) + area.x;
-        for (int x = 0; x < area.w; ++x) p[x] ^= bits;
-    }
+    for (int y = area.y; y < area.y + area.h; ++y)
+        k.negative((Uint16*)((Uint8*)surface->pixels + (long)y * surface->pitch) + area.x, area.w, bits);
     SDL_UnlockSurface(surface);
 }
 

@@ -2,6 +2,7 @@
 // bring dirty parts of it to the display, and the two full-surface blends
 // of transitions and glyphs.
 #include "engine/MorvaneLabel.h"
+#include "graphics/SurfaceBlend.h"
 
 #include <algorithm>
 
@@ -15,29 +16,6 @@ bool clipToSurface(SDL_Surface* s, SDL_Rect& r)
     if (!s) return false;
     SDL_Rect whole = {0, 0, static_cast<Uint16>(s->w), static_cast<Uint16>(s->h)};
     return AnimationInfo::doClipping(&r, &whole) == 0 && r.w > 0 && r.h > 0;
-}
-
-Uint32 pixelAt(SDL_Surface* s, int x, int y)
-{
-    const Uint8* row = static_cast<const Uint8*>(s->pixels) + static_cast<long>(y) * s->pitch;
-    switch (s->format->BytesPerPixel) {
-    case 1: return row[x];
-    case 2: return reinterpret_cast<const Uint16*>(row)[x];
-    case 4: return reinterpret_cast<const Uint32*>(row)[x];
-    default: return 0;
-    }
-}
-
-// The blue channel of a mask pixel in 5 bits, whatever the mask's format.
-Uint32 blue5(SDL_Surface* s, int x, int y)
-{
-    const SDL_PixelFormat* f = s->format;
-    Uint32 p = pixelAt(s, x, y);
-    if (f->BytesPerPixel == 1) {
-        if (!f->palette || static_cast<int>(p) >= f->palette->ncolors) return 0;
-        return f->palette->colors[p].b >> 3;
-    }
-    return (((p & f->Bmask) >> f->Bshift) << f->Bloss) >> 3;
 }
 
 }  // namespace
@@ -180,84 +158,13 @@ void MorvaneLabel::refreshSprite(int no, bool visible, int cell, SDL_Rect* check
 
 void MorvaneLabel::alphaBlend(SDL_Surface* mask, int mode, unsigned value, SDL_Rect* clip)
 {
-    if (!is16(scene_surface) || !is16(effect_before_surface) || !is16(effect_after_surface)) return;
     SDL_Rect r = {0, 0, static_cast<Uint16>(screen_width), static_cast<Uint16>(screen_height)};
     if (clip && AnimationInfo::doClipping(&r, clip) != 0) return;
-    for (SDL_Surface* s : {scene_surface, effect_before_surface, effect_after_surface})
-        if (!clipToSurface(s, r)) return;
-    const bool masked = mode == 3 || mode == 4;
-    if (masked && (!mask || !mask->pixels || mask->w <= 0 || mask->h <= 0)) return;
-
-    const Uint32 v = value >> scene_surface->format->Bloss;
-    SDL_LockSurface(scene_surface);
-    SDL_LockSurface(effect_before_surface);
-    SDL_LockSurface(effect_after_surface);
-    if (masked) SDL_LockSurface(mask);
-    for (int y = r.y; y < r.y + r.h; y++) {
-        const Uint16* before = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(effect_before_surface->pixels) +
-                                                               static_cast<long>(y) * effect_before_surface->pitch);
-        const Uint16* after = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(effect_after_surface->pixels) +
-                                                              static_cast<long>(y) * effect_after_surface->pitch);
-        Uint16* out = reinterpret_cast<Uint16*>(static_cast<Uint8*>(scene_surface->pixels) +
-                                                static_cast<long>(y) * scene_surface->pitch);
-        for (int x = r.x; x < r.x + r.w; x++) {
-            Uint32 weight = v & 31;
-            if (masked) {
-                Uint32 m = blue5(mask, x % mask->w, y % mask->h);
-                if (v <= m)
-                    weight = 0;
-                else if (mode == 3)
-                    weight = 31;
-                else
-                    weight = (v - m < 32) ? v - m : 31;
-            }
-            out[x] = blendRgb565(before[x], after[x], weight);
-        }
-    }
-    if (masked) SDL_UnlockSurface(mask);
-    SDL_UnlockSurface(effect_after_surface);
-    SDL_UnlockSurface(effect_before_surface);
-    SDL_UnlockSurface(scene_surface);
+    blendTransition(scene_surface, effect_before_surface, effect_after_surface, mask, mode, value, r);
 }
 
 void MorvaneLabel::alphaBlend32(SDL_Surface* dst, SDL_Rect rect, SDL_Surface* coverage, SDL_Color& color,
                                 SDL_Rect* clip, bool rotate)
 {
-    if (!is16(dst) || !coverage || !coverage->pixels || coverage->format->BytesPerPixel != 1) return;
-    // No more of the rectangle than the coverage covers is read.
-    const int cover_w = rotate ? coverage->h : coverage->w;
-    const int cover_h = rotate ? coverage->w : coverage->h;
-    rect.w = static_cast<Uint16>(std::min<int>(rect.w, cover_w));
-    rect.h = static_cast<Uint16>(std::min<int>(rect.h, cover_h));
-    int off_x = 0, off_y = 0;
-    SDL_Rect cut;
-    if (clip) {
-        if (AnimationInfo::doClipping(&rect, clip, &cut) != 0) return;
-        off_x += cut.x;
-        off_y += cut.y;
-    }
-    SDL_Rect whole = {0, 0, static_cast<Uint16>(dst->w), static_cast<Uint16>(dst->h)};
-    if (AnimationInfo::doClipping(&rect, &whole, &cut) != 0) return;
-    off_x += cut.x;
-    off_y += cut.y;
-
-    const Uint16 c = packRgb565(color.r, color.g, color.b);
-    const int loss = dst->format->Bloss;
-    const Uint8* cov = static_cast<const Uint8*>(coverage->pixels);
-    const int pitch = coverage->pitch;
-    SDL_LockSurface(dst);
-    SDL_LockSurface(coverage);
-    for (int i = 0; i < rect.h; i++) {
-        Uint16* d = reinterpret_cast<Uint16*>(static_cast<Uint8*>(dst->pixels) +
-                                              static_cast<long>(rect.y + i) * dst->pitch) + rect.x;
-        for (int j = 0; j < rect.w; j++) {
-            // Turned 90 degrees clockwise, a destination row walks down a
-            // coverage column and a destination column walks up the rows.
-            const Uint32 g = rotate ? cov[static_cast<long>(coverage->h - 1 - (off_x + j)) * pitch + off_y + i]
-                                    : cov[static_cast<long>(off_y + i) * pitch + off_x + j];
-            d[j] = blendRgb565(d[j], c, g >> loss);
-        }
-    }
-    SDL_UnlockSurface(coverage);
-    SDL_UnlockSurface(dst);
+    blendGlyphOnSurface(dst, rect, coverage, color, clip, rotate);
 }

@@ -2,6 +2,7 @@
 // through the effect, against a memcpy of the whole screen.
 #include "engine/MorvaneLabel.h"
 #include "graphics/EffectFrames.h"
+#include "bench/support/SimdArgs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +77,7 @@ BENCHMARK(BM_ShakeFrame);
 // The blends go through the engine object's own surfaces.
 void BM_BlendFrame(benchmark::State& state)
 {
+    useSimdArg(state, 1);
     auto engine = std::make_unique<MorvaneLabel>();
     Screens s;
     engine->scene_surface = s.scene;
@@ -85,12 +87,13 @@ void BM_BlendFrame(benchmark::State& state)
     ScriptParser::EffectLink link;
     link.effect = (int)state.range(0);
     link.duration = 1000;
-    if (link.effect == EFFECT_MASK) {
+    if (link.effect == EFFECT_MASK || link.effect == EFFECT_SOFT_MASK) {
+        // A screen-sized mask, as wipes usually have.
         link.anim.cell_count = 1;
-        link.anim.allocImage(32, 32);
-        for (int y = 0; y < 32; y++)
-            for (int x = 0; x < 32; x++)
-                ((Uint16*)((Uint8*)link.anim.image->pixels + y * link.anim.image->pitch))[x] = (Uint16)((x + y) & 31);
+        link.anim.allocImage(320, 240);
+        for (int y = 0; y < 240; y++)
+            for (int x = 0; x < 320; x++)
+                ((Uint16*)((Uint8*)link.anim.image->pixels + y * link.anim.image->pitch))[x] = (Uint16)((x / 10 + y / 8) & 31);
     }
     engine->effect_counter = 500;
     for (auto _ : state) {
@@ -100,6 +103,6 @@ void BM_BlendFrame(benchmark::State& state)
     // The surfaces are the fixture's.
     engine->scene_surface = engine->effect_before_surface = engine->effect_after_surface = nullptr;
 }
-BENCHMARK(BM_BlendFrame)->Arg(EFFECT_CROSSFADE)->Arg(EFFECT_MASK);
+BENCHMARK(BM_BlendFrame)->ArgsProduct({{EFFECT_CROSSFADE, EFFECT_MASK, EFFECT_SOFT_MASK}, {0, chosenSimdArg()}});
 
 }  // namespace

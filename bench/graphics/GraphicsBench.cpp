@@ -2,6 +2,8 @@
 // 640x480 -> 320x240 shrink, and a full-screen recomposition of many sprites.
 #include "graphics/AnimationInfo.h"
 #include "graphics/Scaler.h"
+#include "bench/support/SimdArgs.h"
+#include "bench/support/TextLayerAlpha.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,11 +40,8 @@ void BM_MemcpyScreen(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyScreen);
 
-void BM_BlendOnSurface(benchmark::State& state)
+void blendLoop(benchmark::State& state, AnimationInfo& a)
 {
-    std::mt19937 rng(1);
-    AnimationInfo a;
-    randomLayer(a, 320, 240, rng);
     SDL_Surface* dst = AnimationInfo::allocSurface(320, 240);
     SDL_Rect clip = {0, 0, 320, 240};
     for (auto _ : state) {
@@ -52,7 +51,29 @@ void BM_BlendOnSurface(benchmark::State& state)
     perPixel(state, 320 * 240);
     SDL_FreeSurface(dst);
 }
-BENCHMARK(BM_BlendOnSurface);
+
+// A full layer with random alpha (a third opaque) onto the scene.
+void BM_BlendOnSurface(benchmark::State& state)
+{
+    useSimdArg(state, 0);
+    std::mt19937 rng(1);
+    AnimationInfo a;
+    randomLayer(a, 320, 240, rng);
+    blendLoop(state, a);
+}
+BENCHMARK(BM_BlendOnSurface)->Arg(0)->Arg(chosenSimdArg());
+
+// A screen-sized text layer.
+void BM_BlendTextLayer(benchmark::State& state)
+{
+    useSimdArg(state, 0);
+    std::mt19937 rng(3);
+    AnimationInfo a;
+    randomLayer(a, 320, 240, rng);
+    fillTextLayerAlpha(a.alpha_plane, 320, 240, rng);
+    blendLoop(state, a);
+}
+BENCHMARK(BM_BlendTextLayer)->Arg(0)->Arg(chosenSimdArg());
 
 void BM_BlendOnSurface2(benchmark::State& state)
 {

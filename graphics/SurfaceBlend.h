@@ -1,0 +1,25 @@
+// The two blends that work on whole 16-bit surfaces rather than a layer:
+// the frame of a cross-fade or mask wipe, and a glyph's coverage drawn
+// straight onto a picture.
+#pragma once
+
+#include <SDL/SDL.h>
+
+enum { TRANSITION_CROSSFADE = 1, TRANSITION_MASK = 3, TRANSITION_SOFT_MASK = 4 };
+
+// out = before mixed with after inside `area` (cut to all three surfaces).
+// Values are shifted by the blue channel's loss of out (3 for RGB565).
+// Cross-fade: weight (value >> 3) & 31 everywhere. Mask wipes: the mask is
+// tiled from the origin, its blue channel in 5 bits is each pixel's level m,
+// v = value >> 3; where v <= m the pixel stays before, elsewhere it is after
+// at weight 31 (hard) or min(v - m, 31) (soft). A masked mode without a
+// usable mask draws nothing.
+void blendTransition(SDL_Surface* out, SDL_Surface* before, SDL_Surface* after, SDL_Surface* mask,
+                     int mode, unsigned value, SDL_Rect area);
+
+// Coverage (8-bit) drawn in `color` at `rect` of dst, at weight coverage >>
+// the blue channel's loss (3); `rotate` turns the coverage 90 degrees
+// clockwise. Nothing outside clip (if given), the surface or the coverage is
+// touched.
+void blendGlyphOnSurface(SDL_Surface* dst, SDL_Rect rect, SDL_Surface* coverage, const SDL_Color& color,
+                         const SDL_Rect* clip, bool rotate);
