@@ -8,12 +8,14 @@
 #include "engine/CommandLine.h"
 
 #include "engine/MorvaneLabel.h"
+#include "platform/FilePath.h"
 #include "platform/SaveFolder.h"
 #include "platform/SettingsFile.h"
 #include "platform/Startup.h"
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -240,13 +242,22 @@ std::vector<Pending> settingsFromFile(const std::string& game_name)
     return chosen;
 }
 
-// The last component of the game directory, as the player named it.
+// The last component of the game directory, as the player named it; for
+// "." and ".." the name of the directory they stand for.
 std::string gameName(const char* archive_path)
 {
     std::string path = archive_path ? archive_path : "";
     while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
     size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (name == "." || name == "..") {
+        char real[PATH_MAX];
+        if (::realpath(platform::toHostPath(path.c_str()).c_str(), real)) {
+            name = real;
+            name = name.substr(name.rfind('/') + 1);
+        }
+    }
+    return name;
 }
 
 }  // namespace

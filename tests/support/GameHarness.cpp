@@ -30,15 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string makeTempDir(const char* stem)
-{
-    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    return buf.data();
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -47,16 +38,11 @@ std::string readFile(const std::string& path)
 
 // The files through which one run reports back.
 struct RunFiles {
-    RunFiles() : dir(makeTempDir("morvane-run")) {}
-    ~RunFiles()
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    TempDir temp{"morvane-run"};
+    const std::string dir = temp.path();
     std::string out() const { return dir + "/stdout"; }
     std::string err() const { return dir + "/stderr"; }
     std::string vars() const { return dir + "/variables"; }
-    std::string dir;
 };
 
 std::vector<std::string> commandWords(const GameDir& game, const RunOptions& options)
@@ -239,25 +225,9 @@ RunResult runChild(int timeout_ms, const RunFiles& files, Child child)
 
 }  // namespace
 
-GameDir::GameDir() : path_(makeTempDir("morvane-game")) {}
+bool GameDir::exists(const std::string& name) const { return fs::exists(fs::path(path()) / name); }
 
-GameDir::~GameDir()
-{
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void GameDir::write(const std::string& name, const std::string& bytes) const
-{
-    fs::path target = fs::path(path_) / name;
-    fs::create_directories(target.parent_path());
-    std::ofstream out(target, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool GameDir::exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
-
-std::string GameDir::read(const std::string& name) const { return readFile((fs::path(path_) / name).string()); }
+std::string GameDir::read(const std::string& name) const { return readFile((fs::path(path()) / name).string()); }
 
 std::string RunResult::describe() const
 {

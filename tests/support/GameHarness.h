@@ -20,6 +20,7 @@
 #pragma once
 
 #include "tests/support/EventFeeder.h"
+#include "tests/support/TempFolders.h"
 
 #include <map>
 #include <string>
@@ -31,24 +32,13 @@ namespace gametest {
 extern const char* const TEST_FONT;
 
 // A temporary directory that holds one game; removed with the object.
-class GameDir {
+class GameDir : public TempDir {
 public:
-    GameDir();
-    ~GameDir();
-    GameDir(const GameDir&) = delete;
-    GameDir& operator=(const GameDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    // Writes `bytes` to `name` (a path relative to the directory; folders
-    // are made as needed).
-    void write(const std::string& name, const std::string& bytes) const;
+    GameDir() : TempDir("morvane-game") {}
     // The script as "0.txt".
     void script(const std::string& text) const { write("0.txt", text); }
     bool exists(const std::string& name) const;
     std::string read(const std::string& name) const;
-
-private:
-    std::string path_;
 };
 
 struct RunResult {

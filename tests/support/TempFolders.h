@@ -14,15 +14,17 @@ namespace gametest {
 
 class TempDir {
 public:
-    TempDir()
+    explicit TempDir(const char* stem = "morvane-test")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-test-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
         if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
     ~TempDir()
     {
+        // A test may have made it read-only; its files go all the same.
         std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
@@ -42,7 +44,8 @@ public:
     {
         std::filesystem::path target = std::filesystem::path(path_) / name;
         std::filesystem::create_directories(target.parent_path());
-        std::ofstream(target, std::ios::binary) << bytes;
+        std::ofstream out(target, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
 private:

@@ -181,6 +181,17 @@ TEST(CommandLineSettings, CommandLineOverGameSectionOverDefault)
     EXPECT_EQ(str(engine.key_exe_file), "(null)");  // another game's section
     EXPECT_EQ(str(engine.archive_path), game + "\\");
 
+    // "." names the directory it stands for.
+    {
+        char cwd[4096];
+        ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
+        ASSERT_EQ(chdir(game.c_str()), 0);
+        MorvaneLabel here;
+        parseWithSettings(here, ini, {"."});
+        EXPECT_EQ(str(here.font_file), "game.ttf");
+        ASSERT_EQ(chdir(cwd), 0);
+    }
+
     // Without the section's game only [default] counts.
     MorvaneLabel other;
     parseWithSettings(other, ini, {"--root", parent.path()});
