@@ -40,6 +40,7 @@ public:
     bool arm(Uint32 ms, uintptr_t serial);
     void cancel();
     bool virtualTimerPending() const { return virtual_ && virtual_serial_ != 0; }
+    Uint32 virtualDeadline() const { return virtual_deadline_; }
     // Moves the virtual clock to the pending timer's time and returns its
     // serial (0 when none was pending).
     uintptr_t fireVirtualTimer();

@@ -341,6 +341,20 @@ bool MorvaneLabel::nextEvent(SDL_Event& event)
         }
 
         const playthrough::Event* due = playthrough.next();
+        if (due && due->wait == input_wait_number && clock.virtualTimerPending() &&
+            clock.virtualDeadline() <= due->ms) {
+            // Animation steps that came before the event while the game was
+            // played come first here too. A timer that may end the wait is
+            // left for after the event: the wait had not ended by time when
+            // the event came.
+            if ((wait_mode & WAIT_TIMER) && remaining_wait < 0) {
+                event.type = static_cast<Uint8>(EV_TIMER);
+                event.user.code = 0;
+                event.user.data1 = reinterpret_cast<void*>(clock.fireVirtualTimer());
+                event.user.data2 = nullptr;
+                return true;
+            }
+        }
         if (due && due->wait == input_wait_number) {
             if (due->position != input_wait_position) replayMismatch(*due, "another script position");
             event = due->event;

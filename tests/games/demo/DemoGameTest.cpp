@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,3 +166,61 @@ TEST(DemoGame, EnglishToTheEnd) { checkPlay(SDLK_j, 0); }
 
 TEST(DemoGame, JapaneseToTheEnd) { checkPlay(SDLK_k, 1); }
 
+// The whole English route recorded while it is played, then replayed twice
+// on the virtual clock from fresh copies: each replay reaches the same end,
+// both replays show the same picture at every input wait, and so does the
+// recorded play, but where sprites animate on their own across the waits
+// (the lanterns): their cell at a wait depends on how long the played
+// machine took to get there. Both times are printed.
+TEST(DemoGame, TheRecordedRouteReplaysToTheSameEnd)
+{
+    GameDir played, replayed, again;
+    ASSERT_NO_FATAL_FAILURE(copyDemo(played));
+    ASSERT_NO_FATAL_FAILURE(copyDemo(replayed));
+    ASSERT_NO_FATAL_FAILURE(copyDemo(again));
+    const std::string route = played.path() + "/route.txt";
+
+    RunOptions options;
+    options.input = playThrough(SDLK_j, 150);
+    options.timeout_ms = 150000;
+    options.arguments = {"--record", route, "--shots", played.path() + "/shots"};
+    auto start = std::chrono::steady_clock::now();
+    RunResult first = gametest::runGame(played, options);
+    const double played_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(first.status, 0) << first.describe();
+    ASSERT_EQ(first.number(10), 0) << "the English route";
+
+    double replayed_s = 0;
+    for (const GameDir* copy : {&replayed, &again}) {
+        RunOptions replay;
+        replay.timeout_ms = 60000;
+        replay.arguments = {"--replay", route, "--shots", copy->path() + "/shots"};
+        start = std::chrono::steady_clock::now();
+        RunResult r = gametest::runGame(*copy, replay);
+        replayed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(r.status, 0) << r.describe();
+        EXPECT_EQ(r.err, "") << r.describe();
+        EXPECT_EQ(r.number(10), 0);
+        EXPECT_TRUE(gametest::contains(r.out, "replay: ")) << r.out;
+        // The closing screenshot the script takes itself, after the fade.
+        EXPECT_EQ(readFile(copy->path() + "/end.bmp"), readFile(played.path() + "/end.bmp"));
+    }
+
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(played.path() + "/shots"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_GE(names.size(), 20u) << "a picture at every click point of the story";
+    size_t same_as_played = 0;
+    for (const std::string& name : names) {
+        const std::string a = readFile(replayed.path() + "/shots/" + name);
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_EQ(a, readFile(again.path() + "/shots/" + name)) << name << ": two replays differ";
+        if (a == readFile(played.path() + "/shots/" + name)) same_as_played++;
+    }
+    // The lanterns stand in the last scenes only.
+    EXPECT_GE(same_as_played * 3, names.size() * 2) << same_as_played << " of " << names.size();
+
+    EXPECT_LT(replayed_s, played_s / 4) << "the replay waited on the clock";
+    std::printf("the demo's English route: played in %.1f s, replayed in %.2f s; %zu of %zu pictures as played\n",
+                played_s, replayed_s, same_as_played, names.size());
+}
