@@ -62,11 +62,11 @@ void MorvaneLabel::keyDownEvent(SDL_KeyboardEvent* event)
     case SDLK_RCTRL:
     case SDLK_LCTRL:
         ctrl_keys |= event->keysym.sym == SDLK_RCTRL ? 1 : 2;
-        // Holding Ctrl skips whatever is being waited for.
+        // Holding Ctrl skips whatever is being waited for, with the click
+        // voice of the wait it ends like every other advance.
         button_result = 0;
         pending_button = 0;
-        stopAnimation(click_state);
-        advancePhase();
+        advanceInput(true);
         break;
     case SDLK_F12: {
         // Taken on the press, so that a game that reads F12 itself still
