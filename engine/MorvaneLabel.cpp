@@ -39,6 +39,7 @@ MorvaneLabel::MorvaneLabel()
 
 MorvaneLabel::~MorvaneLabel()
 {
+    disarmErrorSave();
     reset();
     delete[] sprites;
     delete[] sprites2;
@@ -421,6 +422,34 @@ void MorvaneLabel::disableGetButtonFlag()
     space_click = false;
 }
 
+// ---- Saving on a script error ----
+
+namespace {
+
+// The engine whose persistent data a script error saves; set while its game
+// runs (the files it read are then complete and its gains are in memory).
+MorvaneLabel* error_save_engine = nullptr;
+
+void saveOnScriptError()
+{
+    if (error_save_engine) error_save_engine->savePersistentData();
+}
+
+}  // namespace
+
+void MorvaneLabel::armErrorSave()
+{
+    error_save_engine = this;
+    fatal::setSaver(saveOnScriptError);
+}
+
+void MorvaneLabel::disarmErrorSave()
+{
+    if (error_save_engine != this) return;
+    error_save_engine = nullptr;
+    fatal::setSaver(nullptr);
+}
+
 void MorvaneLabel::saveAll()
 {
     saveEnvData();
@@ -454,6 +483,11 @@ int MorvaneLabel::endCommand()
 
 int MorvaneLabel::defineresetCommand()
 {
+    // The reset reads globals, read marks and logs back from their files:
+    // what this run gained goes there first. Until the game starts again a
+    // script error has nothing new to save.
+    savePersistentData();
+    disarmErrorSave();
     script_handler.reset();
     ScriptParser::reset();
     reset();
@@ -472,6 +506,7 @@ int MorvaneLabel::gameCommand()
     clearLocalVariables();
     setCurrentLabel("start");
     saveSaveFile(-1, nullptr);
+    armErrorSave();
     return RESULT_CONTINUE;
 }
 
@@ -481,5 +516,6 @@ int MorvaneLabel::resetCommand()
     clearCurrentPage();
     setCurrentLabel("start");
     saveSaveFile(-1, nullptr);
+    armErrorSave();
     return RESULT_CONTINUE;
 }

@@ -101,6 +101,10 @@ public:
     void reset();
     void resetSub();
     void saveAll();
+    // While the game runs, a script error saves globals, read marks and logs
+    // (not slots) before the program ends.
+    void armErrorSave();
+    void disarmErrorSave();
     void quit();
     // The `end` command and every other way out: save, then exit(0).
     [[noreturn]] int endCommand();

@@ -12,6 +12,7 @@ void exitProcess(int status) { std::exit(status); }
 // Replaceable so that a harness can survive a fatal error; SDL-free and set
 // only by test and fuzz code.
 Handler current_handler = exitProcess;
+Saver current_saver = nullptr;
 
 }  // namespace
 
@@ -19,6 +20,13 @@ Handler setHandler(Handler handler)
 {
     Handler previous = current_handler;
     current_handler = handler ? handler : exitProcess;
+    return previous;
+}
+
+Saver setSaver(Saver saver)
+{
+    Saver previous = current_saver;
+    current_saver = saver;
     return previous;
 }
 
@@ -36,6 +44,12 @@ void fail(FILE* stream, const char* format, ...)
     va_start(args, format);
     std::vfprintf(stream, format, args);
     va_end(args);
+    std::fflush(stream);
+    // Taken off first: an error while saving must not save again.
+    if (Saver saver = current_saver) {
+        current_saver = nullptr;
+        saver();
+    }
     terminate(-1);
 }
 

@@ -17,11 +17,17 @@ using Handler = void (*)(int status);
 // Installs `handler` (null restores the default) and returns the previous one.
 Handler setHandler(Handler handler);
 
+// What a script error saves before the program ends (the player's
+// persistent files: never save slots). Installed by the engine once the game
+// has started; null removes it. Returns the previous one.
+using Saver = void (*)();
+Saver setSaver(Saver saver);
+
 // Ends the program with `status` through the installed handler.
 [[noreturn]] void terminate(int status);
 
-// Prints the message to `stream`, flushes it and ends the program with
-// status -1.
+// Prints the message to `stream`, flushes it, runs the saver (once) and ends
+// the program with status -1.
 [[noreturn]] void fail(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace fatal

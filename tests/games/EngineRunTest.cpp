@@ -361,13 +361,45 @@ TEST(EngineRun, GlobalVariablesAreSavedOnEveryWayOutAndReadAtStart)
     }
 }
 
-TEST(EngineRun, ScriptErrorsDoNotSave)
+TEST(EngineRun, ScriptErrorsSaveThePersistentDataButNoSlot)
 {
+    // The error ends the program as ever (status 255, its one message), but
+    // the globals, read marks and logs gained in the run are written first.
     GameDir game;
-    game.script("*define\nglobalon\ngame\n*start\nmov %200, 42\ngoto *nowhere\n");
+    gametest::writeClickCursors(game);
+    game.script("*define\nglobalon\nlabellog\nkidokuskip\ngame\n*start\nmov %200, 42\ngoto *seen\n*seen\n"
+                "goto *nowhere\n");
     RunResult r = runGame(game);
-    EXPECT_EQ(r.status, 255) << r.describe();
-    EXPECT_FALSE(game.exists("gloval.sav"));
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, " **** Script error, Label \"nowhere\" is not found. [*nowhere] ***\n");
+    EXPECT_TRUE(game.exists("gloval.sav"));
+    EXPECT_TRUE(game.exists("NScrllog.dat"));
+    EXPECT_TRUE(game.exists("kidoku.dat"));
+    EXPECT_FALSE(game.exists("save1.dat"));
+
+    // The next run finds what the first one gained.
+    game.script("*define\nglobalon\nlabellog\ngame\n*start\nmov %1, %200\nif lchk *seen mov %2, 1\nend\n*seen\n");
+    RunResult next = runGame(game);
+    EXPECT_EQ(next.status, 0) << next.describe();
+    EXPECT_EQ(next.number(1), 42);
+    EXPECT_EQ(next.number(2), 1);
+}
+
+TEST(EngineRun, DefineresetKeepsWhatTheRunGained)
+{
+    // The first pass counts to 1 and starts again from the define section,
+    // which reads the globals back: they must hold the 1 (saved before the
+    // reset), so the second pass counts to 2 and ends.
+    GameDir game;
+    game.script("*define\nglobalon\ngame\n*start\nadd %200, 1\nif %200 >= 2 goto *done\ndefinereset\n"
+                "*done\nmov %1, %200\nend\n");
+    RunOptions options;
+    options.timeout_ms = 5000;
+    RunResult r = runGame(game, options);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.number(1), 2);
 }
 
 TEST(EngineRun, ArithmeticAndStringsRunToTheEnd)
