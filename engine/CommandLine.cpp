@@ -8,6 +8,7 @@
 #include "engine/CommandLine.h"
 
 #include "engine/MorvaneLabel.h"
+#include "engine/ScriptLint.h"
 #include "platform/FilePath.h"
 #include "platform/SaveFolder.h"
 #include "platform/SettingsFile.h"
@@ -33,6 +34,13 @@ const int VERSION_MINOR = 92;
 struct StartSettings {
     std::string save_dir;
 };
+
+// `--lint [DIR]`: the script is checked instead of played.
+struct LintRequest {
+    bool on = false;
+    bool strict = false;
+};
+LintRequest lint_request;
 
 using ApplyOption = void (*)(MorvaneLabel& engine, StartSettings& start, const char* argument);
 
@@ -106,6 +114,13 @@ const Option OPTIONS[] = {
     {nullptr, "compare", true, false, true,
      "      --compare dir\tcompare those pictures with the ones in dir (status 4 when any differ)\n",
      [](MorvaneLabel& e, StartSettings&, const char* a) { e.setCompareDir(a); }},
+    {nullptr, "lint", false, false, true,
+     "      --lint [dir]\tcheck the script of dir (or of --root) without playing it: one line per\n"
+     "\t\t\tfinding, as file:line: error|warning: message; exit status 1 on errors\n",
+     [](MorvaneLabel&, StartSettings&, const char*) { lint_request.on = true; }},
+    {nullptr, "lint-strict", false, false, true,
+     "      --lint-strict\twith --lint, warnings count as errors for the exit status\n",
+     [](MorvaneLabel&, StartSettings&, const char*) { lint_request.strict = true; }},
 };
 
 // Shown after the options: the keys and the mouse, and the files.
@@ -297,6 +312,7 @@ void readCommandLine(MorvaneLabel& engine, int argc, char** argv)
 
     engine.disableRescale();
     engine.enableButtonShortCut();
+    lint_request = LintRequest();
 
     // The words are read first: help and version end the run where they
     // stand, and the game directory they name picks the settings file's
@@ -343,6 +359,7 @@ void readCommandLine(MorvaneLabel& engine, int argc, char** argv)
 
 void runEngine(MorvaneLabel& engine)
 {
+    if (lint_request.on) std::exit(runLint(engine, ScriptLint::Options(), lint_request.strict));
     if (engine.init() != 0) std::exit(-1);
     engine.eventLoop();
     std::exit(0);

@@ -13,6 +13,7 @@ void exitProcess(int status) { std::exit(status); }
 // only by test and fuzz code.
 Handler current_handler = exitProcess;
 Saver current_saver = nullptr;
+std::string* message_sink = nullptr;
 
 }  // namespace
 
@@ -30,6 +31,13 @@ Saver setSaver(Saver saver)
     return previous;
 }
 
+std::string* setMessageSink(std::string* sink)
+{
+    std::string* previous = message_sink;
+    message_sink = sink;
+    return previous;
+}
+
 void terminate(int status)
 {
     std::fflush(stdout);
@@ -42,7 +50,14 @@ void fail(FILE* stream, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stream, format, args);
+    if (message_sink) {
+        char text[4096];
+        std::vsnprintf(text, sizeof text, format, args);
+        *message_sink = text;
+    }
+    else {
+        std::vfprintf(stream, format, args);
+    }
     va_end(args);
     std::fflush(stream);
     // Taken off first: an error while saving must not save again.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace fatal {
 
@@ -22,6 +23,11 @@ Handler setHandler(Handler handler);
 // has started; null removes it. Returns the previous one.
 using Saver = void (*)();
 Saver setSaver(Saver saver);
+
+// While a sink is set, fail() writes its message there instead of to its
+// stream, for a caller that reports the message in a form of its own.
+// Returns the previous sink.
+std::string* setMessageSink(std::string* sink);
 
 // Ends the program with `status` through the installed handler.
 [[noreturn]] void terminate(int status);

@@ -17,6 +17,14 @@
 
 class BaseReader;
 
+// One file of the script as it was joined into the buffer: its name as
+// opened ("0.txt", "01.txt", "nscript.dat"...) and the offset of its first
+// byte, so that a position can be told as a line of the file it came from.
+struct ScriptPart {
+    std::string file_name;
+    int offset = 0;
+};
+
 struct LabelEntry {
     char* name = nullptr;    // lower case, without the '*'; owned by the table
     char* header = nullptr;  // the '*'
@@ -136,6 +144,13 @@ public:
     char* getScriptEnd() { return script_text + script_length; }
 
     int getScriptScreenMode() const { return script_screen_mode; }
+    const std::vector<ScriptPart>& getScriptParts() const { return script_parts; }
+
+    // For a reader that checks a script without running it: array
+    // references are read for their syntax alone, every element standing
+    // for one scratch cell, since no `dim` has run and subscripts computed
+    // from unset variables mean nothing.
+    void setSyntaxOnly(bool flag) { syntax_only = flag; }
 
     // ---- Tokenizer (Tokenizer.cpp) ----
     const char* readToken();
@@ -258,5 +273,8 @@ private:
     void appendParseBuffer(int& length, char c, const char* message);
 
     std::unordered_map<std::string, int> label_index;
+    std::vector<ScriptPart> script_parts;
     int expression_depth = 0;
+    bool syntax_only = false;
+    int syntax_only_cell = 0;
 };

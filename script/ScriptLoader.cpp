@@ -65,6 +65,7 @@ int ScriptHandler::readScript(const char* path)
     std::strcpy(handler_archive_path, path);
 
     std::vector<ScriptFile> files;
+    std::vector<std::string> part_names;
     int encoding = 0;
     FILE* fp = nullptr;
     if ((fp = fopen("0.txt", "rb")) || (fp = fopen("00.txt", "rb"))) {
@@ -80,13 +81,16 @@ int ScriptHandler::readScript(const char* path)
                 part = fopen(name, "rb");
             }
             if (part) files.push_back({part, fileLength(part)});
+            if (part) part_names.push_back(name);
         }
     }
     else {
-        if ((fp = fopen("nscr_sec.dat", "rb"))) encoding = 2;
-        else if ((fp = fopen("nscript.___", "rb"))) encoding = 3;
-        else if ((fp = fopen("nscript.dat", "rb"))) encoding = 1;
+        const char* name = nullptr;
+        if ((fp = fopen(name = "nscr_sec.dat", "rb"))) encoding = 2;
+        else if ((fp = fopen(name = "nscript.___", "rb"))) encoding = 3;
+        else if ((fp = fopen(name = "nscript.dat", "rb"))) encoding = 1;
         if (fp) files.push_back({fp, fileLength(fp)});
+        if (fp) part_names.push_back(name);
     }
     if (files.empty()) {
         std::fprintf(stderr, "can't open any of 0.txt, 00.txt, nscript.dat and nscript.___\n");
@@ -117,9 +121,11 @@ int ScriptHandler::readScript(const char* path)
 
     if (encoding == 3 && !key_table_set) std::fclose(files[0].fp);
     char* dst = script_text;
-    for (const ScriptFile& f : files) {
-        readScriptSub(f.fp, &dst, encoding, f.length);
-        std::fclose(f.fp);
+    script_parts.clear();
+    for (size_t i = 0; i < files.size(); i++) {
+        script_parts.push_back({part_names[i], static_cast<int>(dst - script_text)});
+        readScriptSub(files[i].fp, &dst, encoding, files[i].length);
+        std::fclose(files[i].fp);
     }
     script_length = static_cast<int>(dst - script_text);
     if (nul_bytes_read > 0)

@@ -139,6 +139,10 @@ ScriptHandler::ArrayVariable* ScriptHandler::findArray(int no)
 
 int* ScriptHandler::arrayElement(int no, const ArrayVariable& ref, int offset)
 {
+    if (syntax_only) {
+        syntax_only_cell = 0;
+        return &syntax_only_cell;
+    }
     ArrayVariable* array = findArray(no);
     if (!array) errorAndExit("Array No. is not declared.");
 

@@ -13,11 +13,12 @@ export SDL_AUDIODRIVER=dummy
 # for any other reason fails all three.
 REPEAT="--repeat until-pass:3"
 
-# The bundled demo: its script decodes, names only pictures it ships, jumps only to its labels.
-python3 scripts/check-demo.py
-
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
+# The bundled demo: the lint finds nothing in its script, not even a warning, and
+# its pictures are sound.
+./build/engine/morvane --lint --lint-strict demo
+python3 scripts/check-demo-pictures.py demo
 (cd build && ctest --output-on-failure -j "$JOBS" $REPEAT)
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF

@@ -1,35 +1,14 @@
 // The line loop: script lines through both command tables per second.
+#include "bench/engine/TempGame.h"
 #include "engine/MorvaneLabel.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 namespace {
 
 const int LINES = 20000;
-
-// A game directory for the length of one benchmark.
-struct TempGame {
-    explicit TempGame(const std::string& script)
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path = buf.data();
-        std::ofstream(path + "/0.txt", std::ios::binary) << script;
-    }
-    ~TempGame()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
 
 // Runs the game section, whose lines each run three engine commands and
 // one of the parser's, up to the click that ends it.
@@ -38,7 +17,7 @@ void BM_ExecuteLabel(benchmark::State& state)
     std::string script = "*define\ngame\n*start\n";
     for (int i = 0; i < LINES; i++) script += "skipoff : isskip %1 : autoclick 0 : if %1 == 0 skipoff\n";
     script += "click\n";
-    TempGame game(script);
+    benchgame::TempGame game(script);
 
     MorvaneLabel engine;
     engine.setArchivePath(game.path.c_str());

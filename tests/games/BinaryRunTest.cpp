@@ -65,6 +65,8 @@ TEST(BinaryRun, HelpPrintsTheBannerAndUsage)
                                 "\n  s\t", "\n  Ctrl (held)\t", "\n  a\t", "\n  o\t", "\n  1, 2, 3\t", "\n  f\t",
                                 "\n  Shift+Q\t", "\n  z\t", "\n  F12\t"})
             EXPECT_TRUE(contains(rest, key)) << key;
+        EXPECT_TRUE(contains(rest, "\n      --lint [dir]\t")) << rest;
+        EXPECT_TRUE(contains(rest, "\n      --lint-strict\t")) << rest;
     }
 }
 
@@ -195,4 +197,31 @@ TEST(BinaryRun, MissingCDDriveIsReportedAndTheGameGoesOn)
     RunResult r = runBinary(game, words({"--cdaudio", "--cdnumber", "7"}, true));
     EXPECT_EQ(r.status, 0) << r.describe();
     EXPECT_TRUE(contains(r.err, "Couldn't open default CD-ROM: no CD-ROM drive number 7 among ")) << r.err;
+}
+
+TEST(BinaryRun, LintPrintsFindingsAndSetsTheExitStatus)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\nbgg\nend\n");
+    RunResult errors = runBinary(game, words({"--lint", game.path()}));
+    EXPECT_EQ(errors.status, 1) << errors.describe();
+    EXPECT_EQ(errors.out, std::string(BANNER) + "0.txt:4: error: bgg: unknown command\n");
+
+    GameDir warned;
+    warned.script("*define\ngame\n*start\nwave \"none.wav\"\nend\n");
+    const std::string line = "0.txt:4: warning: wave: file none.wav not found (loose files and archives)\n";
+    for (bool strict : {false, true}) {
+        SCOPED_TRACE(strict);
+        std::vector<std::string> arguments{"--root", warned.path(), "--lint"};
+        if (strict) arguments.push_back("--lint-strict");
+        RunResult r = runBinary(warned, words(arguments));
+        EXPECT_EQ(r.status, strict ? 1 : 0) << r.describe();
+        EXPECT_EQ(r.out, std::string(BANNER) + line);
+    }
+
+    GameDir clean;
+    clean.script("*define\ngame\n*start\nend\n");
+    RunResult r = runBinary(clean, words({"--lint", clean.path(), "--lint-strict"}));
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.out, BANNER);
 }

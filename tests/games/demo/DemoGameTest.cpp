@@ -162,6 +162,18 @@ void checkPlay(SDLKey pick, int language)
 
 }  // namespace
 
+// What scripts/test.sh runs before the build's tests.
+TEST(DemoGame, LintsCleanEvenStrictly)
+{
+    GameDir here;
+    gametest::RunOptions options;
+    options.arguments = {"--lint", "--lint-strict", MORVANE_DEMO_DIR};
+    options.default_arguments = false;
+    gametest::RunResult r = gametest::runBinary(here, options);
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.out, "Morvane version 20090331(2.92)\n");
+}
+
 TEST(DemoGame, EnglishToTheEnd) { checkPlay(SDLK_j, 0); }
 
 TEST(DemoGame, JapaneseToTheEnd) { checkPlay(SDLK_k, 1); }
