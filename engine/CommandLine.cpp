@@ -9,7 +9,9 @@
 
 #include "engine/MorvaneLabel.h"
 #include "engine/ScriptLint.h"
+#include "sound/SampleConverter.h"
 #include "platform/FilePath.h"
+#include "platform/Presenter.h"
 #include "platform/SaveFolder.h"
 #include "platform/SettingsFile.h"
 #include "platform/Startup.h"
@@ -121,6 +123,29 @@ const Option OPTIONS[] = {
     {nullptr, "lint-strict", false, false, true,
      "      --lint-strict\twith --lint, warnings count as errors for the exit status\n",
      [](MorvaneLabel&, StartSettings&, const char*) { lint_request.strict = true; }},
+    {nullptr, "scale", true, false, false,
+     "      --scale n\tshow the picture n times larger (1 to 8; without it, the\n"
+     "\t\t\tlargest that fits the desktop)\n",
+     [](MorvaneLabel& e, StartSettings&, const char* a) {
+         const int n = std::atoi(a);
+         if (n >= 1 && n <= platform::Presenter::MAX_SCALE)
+             e.setScale(n);
+         else
+             std::fprintf(stderr, "--scale %s: the scale is a whole number from 1 to %d\n", a,
+                          platform::Presenter::MAX_SCALE);
+     }},
+    {nullptr, "smooth", false, false, false, "      --smooth\t\tsmooth the scaled picture (pixels stay crisp without it)\n",
+     [](MorvaneLabel& e, StartSettings&, const char*) { e.setSmooth(); }},
+    {nullptr, "audio-rate", true, false, false,
+     "      --audio-rate hz\topen the sound device at this rate (44100 without it)\n",
+     [](MorvaneLabel& e, StartSettings&, const char* a) {
+         const int rate = std::atoi(a);
+         if (rate >= MIN_SAMPLE_RATE && rate <= MAX_SAMPLE_RATE)
+             e.setAudioRate(rate);
+         else
+             std::fprintf(stderr, "--audio-rate %s: the rate is a number of Hz from %d to %d\n", a, MIN_SAMPLE_RATE,
+                          MAX_SAMPLE_RATE);
+     }},
 };
 
 // Shown after the options: the keys and the mouse, and the files.
@@ -142,7 +167,7 @@ const char* const KEYS_TEXT =
     "  a\t\t\tautomode (any key or click ends it)\n"
     "  o\t\t\tshow one page at a time, on or off\n"
     "  1, 2, 3\t\ttext speed slow, normal, fast (0 cycles)\n"
-    "  f\t\t\tfullscreen or window\n"
+    "  f\t\t\tfullscreen or window (Alt+Return too)\n"
     "  Shift+Q\t\tsave the settings and quit\n"
     "  z\t\t\twith --edit: edit the volumes and the variables\n"
     "  F12\t\t\tscreenshot of the game picture (320x240) as PNG into\n"

@@ -96,10 +96,10 @@ int MorvaneLabel::eventLoop()
 
         switch (event.type) {
         case SDL_ACTIVEEVENT:
-            if (event.active.gain && display_surface) SDL_UpdateRect(display_surface, 0, 0, screen_width, screen_height);
+            if (event.active.gain) presenter.presentAll();
             break;
         case SDL_VIDEOEXPOSE:
-            if (display_surface) SDL_UpdateRect(display_surface, 0, 0, screen_width, screen_height);
+            presenter.presentAll();
             break;
         case SDL_KEYDOWN:
             event.key.keysym.sym = transKey(event.key.keysym.sym);

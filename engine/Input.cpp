@@ -75,6 +75,10 @@ void MorvaneLabel::keyDownEvent(SDL_KeyboardEvent* event)
         takeScreenshot(window);
         break;
     }
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        if (event->keysym.mod & KMOD_ALT) switchDisplayMode(!fullscreen_mode);
+        break;
     default: break;
     }
 }
@@ -222,6 +226,9 @@ void MorvaneLabel::keyPressEvent(SDL_KeyboardEvent* event)
 {
     const SDLKey key = event->keysym.sym;
     const bool release = event->type == SDL_KEYUP;
+
+    // Alt+Return switches fullscreen (on the press) and is no Return for the game.
+    if (isEnter(key) && (event->keysym.mod & KMOD_ALT)) return;
 
     button_result = 0;
     button_down = false;

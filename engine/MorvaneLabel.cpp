@@ -141,14 +141,29 @@ int MorvaneLabel::init()
     return 0;
 }
 
+void MorvaneLabel::exitWithoutDisplay(const char* reason)
+{
+    std::fprintf(stderr,
+                 "no display: can't open a window (SDL: %s); to run without one, set SDL_VIDEODRIVER=dummy\n",
+                 reason);
+    fatal::terminate(1);
+}
+
 void MorvaneLabel::initSDL()
 {
     // Audio is started by openAudio, where a missing device only silences the game.
+    const char* chosen_driver = std::getenv("SDL_VIDEODRIVER");
+    const bool driver_chosen = chosen_driver && chosen_driver[0];
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
+        if (!driver_chosen) exitWithoutDisplay(SDL_GetError());
         std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         fatal::terminate(-1);
     }
     std::atexit(SDL_Quit_Wrapper);
+    char driver[64] = "";
+    // Left to itself, SDL would play in no window, or as characters in the terminal.
+    if (!driver_chosen && platform::Presenter::unseenDriver(SDL_VideoDriverName(driver, sizeof(driver))))
+        exitWithoutDisplay((std::string("only the '") + driver + "' video driver is available").c_str());
 
     if (cdaudio_flag && SDL_InitSubSystem(SDL_INIT_CDROM) < 0) {
         std::fprintf(stderr, "Couldn't initialize CD-ROM: %s\n", SDL_GetError());
@@ -166,7 +181,7 @@ void MorvaneLabel::initSDL()
     }
 
     screen_bpp = 16;
-    display_surface = SDL_SetVideoMode(screen_width, screen_height, screen_bpp, fullscreen_mode ? SDL_FULLSCREEN : 0);
+    display_surface = presenter.open(screen_width, screen_height, screen_bpp, fullscreen_mode);
     if (!display_surface) {
         std::fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", screen_width, screen_height, screen_bpp,
                      SDL_GetError());

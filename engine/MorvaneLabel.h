@@ -8,6 +8,7 @@
 #include "graphics/AnimationInfo.h"
 #include "graphics/DirtyRect.h"
 #include "graphics/ImageLoader.h"
+#include "platform/Presenter.h"
 #include "script/ScriptParser.h"
 
 #include <SDL/SDL.h>
@@ -83,6 +84,9 @@ public:
     void setDLLFile(const char* file) { setStr(&dll_file, file); }
     void setKeyEXE(const char* file) { setStr(&key_exe_file, file); }
     void setFullscreenMode() { fullscreen_mode = true; }
+    void setScale(int scale) { presenter.setScale(scale); }
+    void setSmooth() { presenter.setSmooth(true); }
+    void setAudioRate(int rate) { audio_rate = rate; }
     void setWindowMode() { window_mode = true; }
     void enableWheelDownAdvance() { enable_wheeldown_advance_flag = true; }
     void disableRescale() { disable_rescale_flag = true; }
@@ -96,6 +100,9 @@ public:
     // ---- Set-up, execution and the way out (MorvaneLabel.cpp) ----
     int init();
     void initSDL();
+    // No window could be opened and no driver was chosen: says how to run
+    // headless and ends with status 1.
+    [[noreturn]] void exitWithoutDisplay(const char* reason);
     void executeLabel();
     int parseLine();
     void reset();
@@ -175,7 +182,9 @@ public:
     bool enable_wheeldown_advance_flag = false;
     bool disable_rescale_flag = false;
 
-    // Display surfaces. display_surface belongs to SDL.
+    // Display surfaces. display_surface belongs to SDL; the presenter opened
+    // it and puts it on the screen.
+    platform::Presenter presenter;
     SDL_Surface* display_surface = nullptr;
     SDL_Surface* scene_surface = nullptr;
     SDL_Surface* windowless_surface = nullptr;

@@ -543,47 +543,40 @@ int MorvaneLabel::rmodeCommand()
 
 int MorvaneLabel::menu_fullCommand()
 {
-    if (fullscreen_mode) return RESULT_CONTINUE;
-    if (display_surface && !SDL_WM_ToggleFullScreen(display_surface)) {
-        SDL_Surface* surface = SDL_SetVideoMode(screen_width, screen_height, screen_bpp, SDL_FULLSCREEN);
-        if (!surface) {
-            // Back to a window rather than left without a display.
-            std::fprintf(stderr, "menu_full: can't set the full-screen mode: %s\n", SDL_GetError());
-            display_surface = SDL_SetVideoMode(screen_width, screen_height, screen_bpp, 0);
-            if (!display_surface) {
-                std::fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", screen_width, screen_height,
-                             screen_bpp, SDL_GetError());
-                fatal::terminate(-1);
-            }
-            redrawWholeScreen();
-            return RESULT_CONTINUE;
-        }
-        display_surface = surface;
-        redrawWholeScreen();
-    }
-    fullscreen_mode = true;
+    if (!fullscreen_mode) switchDisplayMode(true);
     return RESULT_CONTINUE;
 }
 
 int MorvaneLabel::menu_windowCommand()
 {
-    if (!fullscreen_mode) return RESULT_CONTINUE;
-    SDL_Surface* surface = SDL_SetVideoMode(screen_width, screen_height, screen_bpp, 0);
+    if (fullscreen_mode) switchDisplayMode(false);
+    return RESULT_CONTINUE;
+}
+
+void MorvaneLabel::switchDisplayMode(bool fullscreen)
+{
+    // Before the display is open only the mode it will open in changes.
+    if (!display_surface) {
+        fullscreen_mode = fullscreen;
+        return;
+    }
+    SDL_Surface* surface = presenter.setFullscreen(fullscreen);
     if (!surface) {
-        std::fprintf(stderr, "menu_window: can't set the window mode: %s\n", SDL_GetError());
-        display_surface = SDL_SetVideoMode(screen_width, screen_height, screen_bpp, SDL_FULLSCREEN);
-        if (!display_surface) {
+        // Back to the mode before rather than left without a display.
+        if (fullscreen)
+            std::fprintf(stderr, "menu_full: can't set the full-screen mode: %s\n", SDL_GetError());
+        else
+            std::fprintf(stderr, "menu_window: can't set the window mode: %s\n", SDL_GetError());
+        surface = presenter.reopen(!fullscreen);
+        if (!surface) {
             std::fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", screen_width, screen_height, screen_bpp,
                          SDL_GetError());
             fatal::terminate(-1);
         }
-        redrawWholeScreen();
-        return RESULT_CONTINUE;
     }
     display_surface = surface;
     redrawWholeScreen();
-    fullscreen_mode = false;
-    return RESULT_CONTINUE;
+    fullscreen_mode = presenter.fullscreen();
 }
 
 int MorvaneLabel::menu_automodeCommand()

@@ -109,7 +109,7 @@ void MorvaneLabel::flushSub(SDL_Rect& rect, int mode)
         return;
     SDL_Rect src = r, to = r;
     SDL_BlitSurface(scene_surface, &src, display_surface, &to);
-    SDL_UpdateRect(display_surface, r.x, r.y, r.w, r.h);
+    presenter.present(&r, 1);
 }
 
 void MorvaneLabel::flushDirect(SDL_Rect& rect, int mode) { flushSub(rect, mode); }

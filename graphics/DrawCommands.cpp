@@ -159,7 +159,7 @@ int MorvaneLabel::bltCommand()
         SDL_Rect dst_rect = {toPos(dx), toPos(dy), 0, 0};
         // The blit leaves in dst_rect what it really covered on the screen.
         if (SDL_BlitSurface(src, &src_rect, display_surface, &dst_rect) == 0 && dst_rect.w && dst_rect.h)
-            SDL_UpdateRect(display_surface, dst_rect.x, dst_rect.y, dst_rect.w, dst_rect.h);
+            presenter.present(&dst_rect, 1);
         dirty_rect.clear();
         return RESULT_CONTINUE;
     }

@@ -225,3 +225,48 @@ TEST(BinaryRun, LintPrintsFindingsAndSetsTheExitStatus)
     EXPECT_EQ(r.status, 0) << r.describe();
     EXPECT_EQ(r.out, BANNER);
 }
+
+TEST(BinaryRun, WithoutADisplayItSaysHowToRunHeadless)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\nend\n");
+    RunOptions options = words({}, true);
+    // No X server, no Wayland socket, no driver chosen: SDL 2 would fall
+    // back to drawing nowhere.
+    options.environment = {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    RunResult r = runBinary(game, options);
+    ASSERT_TRUE(r.exited) << r.describe();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "no display: ")) << r.err;
+    EXPECT_TRUE(contains(r.err, "set SDL_VIDEODRIVER=dummy")) << r.err;
+    EXPECT_FALSE(contains(r.out, "Display:")) << r.out;
+}
+
+TEST(BinaryRun, WindowAndSoundOptions)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* out;  // expected in the output, or in the errors
+        const char* err;
+    };
+    const Case cases[] = {
+        {{}, "Audio: 44100 Hz 16 bit stereo\n", ""},
+        {{"--audio-rate", "22050"}, "Audio: 22050 Hz 16 bit stereo\n", ""},
+        {{"--audio-rate", "5"}, "Audio: 44100 Hz", "--audio-rate 5: the rate is a number of Hz from 1000 to 384000\n"},
+        // Without a window the picture is the game's own size at any scale.
+        {{"--scale", "3", "--smooth"}, "Display: 320 x 240 (16 bpp)\n", ""},
+        {{"--scale", "9"}, "Display: 320 x 240", "--scale 9: the scale is a whole number from 1 to 8\n"},
+        {{"--scale", "0"}, "Display: 320 x 240", "--scale 0: the scale is a whole number from 1 to 8\n"},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        game.script("*define\ngame\n*start\nend\n");
+        std::string what;
+        for (const std::string& a : c.arguments) what += a + " ";
+        SCOPED_TRACE(what);
+        RunResult r = runBinary(game, words(c.arguments, true));
+        EXPECT_EQ(r.status, 0) << r.describe();
+        EXPECT_TRUE(contains(r.out, c.out)) << r.out;
+        EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    }
+}

@@ -75,7 +75,12 @@ void redirectOutput(const RunFiles& files)
 // root's pass through permissions. The run's own files stay writable.
 void prepareChild(const RunOptions& options, const RunFiles& files)
 {
-    for (const auto& var : options.environment) setenv(var.first.c_str(), var.second.c_str(), 1);
+    for (const auto& var : options.environment) {
+        if (var.second.empty())
+            unsetenv(var.first.c_str());
+        else
+            setenv(var.first.c_str(), var.second.c_str(), 1);
+    }
     if (options.user >= 0 && geteuid() == 0) {
         if (chmod(files.dir.c_str(), 0777) != 0) _exit(124);
         const gid_t group = static_cast<gid_t>(options.user);

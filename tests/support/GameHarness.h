@@ -77,7 +77,8 @@ struct RunOptions {
     std::vector<FeedStep> input;
     int timeout_ms = 10000;
     // Environment variables set in the run (XDG_DATA_HOME, XDG_CONFIG_HOME,
-    // ...); by default both point below /dev/null, out of reach.
+    // ...; an empty value removes the variable); by default both point below
+    // /dev/null, out of reach.
     std::map<std::string, std::string> environment;
     // When the tests run as root, the run drops to this user id, so that
     // file permissions bind it as they bind a player (-1: no change).

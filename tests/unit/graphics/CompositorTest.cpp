@@ -58,7 +58,7 @@ protected:
         dir = pattern;
         e = std::make_unique<MorvaneLabel>();
         e->screen_scale_num = e->screen_scale_den = 1;
-        e->display_surface = SDL_SetVideoMode(320, 240, 16, 0);
+        e->display_surface = e->presenter.open(320, 240, 16, false);
         ASSERT_NE(e->display_surface, nullptr);
         for (SDL_Surface** s : {&e->scene_surface, &e->effect_before_surface, &e->effect_after_surface}) {
             *s = AnimationInfo::allocSurface(320, 240);

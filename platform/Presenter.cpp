@@ -1,0 +1,134 @@
+#include "platform/Presenter.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+// What sdl12-compat offers beyond the SDL 1.2 interface: its SDL 2 window,
+// reached through SDL 2's own functions in the library it has loaded.
+struct Sdl2Window {
+    void* (*get_window)() = nullptr;
+    void (*set_resizable)(void*, int) = nullptr;
+    void (*set_minimum_size)(void*, int, int) = nullptr;
+
+    static const Sdl2Window& get()
+    {
+        static const Sdl2Window api = [] {
+            Sdl2Window a;
+            a.get_window = reinterpret_cast<void* (*)()>(dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow"));
+            if (void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+                a.set_resizable = reinterpret_cast<void (*)(void*, int)>(dlsym(sdl2, "SDL_SetWindowResizable"));
+                a.set_minimum_size =
+                    reinterpret_cast<void (*)(void*, int, int)>(dlsym(sdl2, "SDL_SetWindowMinimumSize"));
+            }
+            return a;
+        }();
+        return api;
+    }
+};
+
+// Drivers without a window to scale.
+bool windowless(const char* driver)
+{
+    return !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+}
+
+}  // namespace
+
+int Presenter::fittingScale(int desktop_w, int desktop_h, int w, int h)
+{
+    if (desktop_w <= 0 || desktop_h <= 0 || w <= 0 || h <= 0) return 1;
+    int scale = 1;
+    for (int n = 2; n <= MAX_SCALE; n++)
+        if (static_cast<long>(n) * h * 10 <= static_cast<long>(desktop_h) * 9 && static_cast<long>(n) * w <= desktop_w)
+            scale = n;
+    return scale;
+}
+
+bool Presenter::unseenDriver(const char* driver)
+{
+    if (!driver) return true;
+    for (const char* name : {"offscreen", "dummy", "aalib", "caca"})
+        if (std::strcmp(driver, name) == 0) return true;
+    return false;
+}
+
+SDL_Surface* Presenter::open(int w, int h, int bpp, bool fullscreen)
+{
+    width_ = w;
+    height_ = h;
+    bpp_ = bpp;
+    char driver[64] = "";
+    const bool has_window = !windowless(SDL_VideoDriverName(driver, sizeof(driver)));
+    scale_ = 1;
+    if (has_window) {
+        // The desktop's size, asked before any mode is set.
+        const SDL_VideoInfo* info = SDL_GetVideoInfo();
+        scale_ = options_.scale > 0 ? std::min(options_.scale, MAX_SCALE)
+                                    : fittingScale(info ? info->current_w : 0, info ? info->current_h : 0, w, h);
+        // sdl12-compat reads these when it makes the window.
+        setenv("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale_).c_str(), 1);
+        setenv("SDL12COMPAT_SCALE_METHOD", options_.smooth ? "linear" : "nearest", 1);
+    }
+    return setMode(fullscreen);
+}
+
+SDL_Surface* Presenter::setMode(bool fullscreen)
+{
+    SDL_Surface* s = SDL_SetVideoMode(width_, height_, bpp_, fullscreen ? SDL_FULLSCREEN : 0);
+    if (!s) return nullptr;
+    surface_ = s;
+    fullscreen_ = fullscreen;
+    findWindow();
+    return s;
+}
+
+void Presenter::findWindow()
+{
+    window_ = nullptr;
+    char driver[64] = "";
+    if (windowless(SDL_VideoDriverName(driver, sizeof(driver)))) return;
+    const Sdl2Window& api = Sdl2Window::get();
+    if (!api.get_window || !api.set_resizable) return;
+    window_ = api.get_window();
+    if (!window_) return;
+    api.set_resizable(window_, 1);
+    if (api.set_minimum_size) api.set_minimum_size(window_, width_, height_);
+}
+
+SDL_Surface* Presenter::setFullscreen(bool on)
+{
+    if (!surface_) return nullptr;
+    if (on == fullscreen_) return surface_;
+    // The same surface in the other mode where SDL can; else a new one.
+    if (SDL_WM_ToggleFullScreen(surface_)) {
+        fullscreen_ = on;
+        return surface_;
+    }
+    return setMode(on);
+}
+
+SDL_Surface* Presenter::reopen(bool fullscreen)
+{
+    return setMode(fullscreen);
+}
+
+void Presenter::present(const SDL_Rect* rects, int count)
+{
+    if (!surface_ || !rects || count <= 0) return;
+    SDL_UpdateRects(surface_, count, const_cast<SDL_Rect*>(rects));
+}
+
+void Presenter::presentAll()
+{
+    if (surface_) SDL_UpdateRect(surface_, 0, 0, 0, 0);
+}
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+// The way from the game picture to the screen. The engine draws into a
+// display surface of the game's own size (320 x 240 x 16); the presenter
+// opens it, chooses how large the window shows it (a whole scale, crisp or
+// smoothed), lets the player resize the window (the picture keeps its shape,
+// centred between black bars, and the pointer keeps mapping to game pixels),
+// switches fullscreen, and puts changed rectangles on the screen.
+//
+// On sdl12-compat the scaling, the bars and the mapping of the pointer are
+// done by SDL 2's renderer; the presenter sets them up. Under SDL's dummy
+// video driver there is no window and the surface is all there is.
+#ifndef MORVANE_PLATFORM_PRESENTER_H
+#define MORVANE_PLATFORM_PRESENTER_H
+
+#include <SDL/SDL.h>
+
+namespace platform {
+
+struct PresentOptions {
+    int scale = 0;        // 1..MAX_SCALE, 0 for the largest that fits the desktop
+    bool smooth = false;  // filtered instead of nearest-neighbour
+};
+
+class Presenter {
+public:
+    static constexpr int MAX_SCALE = 8;
+
+    void setScale(int scale) { options_.scale = scale; }
+    void setSmooth(bool smooth) { options_.smooth = smooth; }
+
+    // The largest whole scale (1..MAX_SCALE) at which a w x h picture fits a
+    // desktop of desktop_w x desktop_h with room for panels: at most nine
+    // tenths of its height and all of its width. 1 when the desktop is unknown.
+    static int fittingScale(int desktop_w, int desktop_h, int w, int h);
+    // Drivers that show the player nothing: no window (SDL 2 falls back to
+    // its offscreen driver without a display), or the picture drawn as
+    // characters in a text terminal.
+    static bool unseenDriver(const char* driver);
+
+    // Opens the display surface of w x h x bpp (SDL_SetVideoMode), in a
+    // window scale() times larger, or fullscreen. Null on failure (SDL's
+    // error is set).
+    SDL_Surface* open(int w, int h, int bpp, bool fullscreen);
+    // Fullscreen on or off; the surface afterwards (perhaps a new one), or
+    // null when the mode could not be set.
+    SDL_Surface* setFullscreen(bool on);
+    // A new surface in the given mode, after a failed switch.
+    SDL_Surface* reopen(bool fullscreen);
+    bool fullscreen() const { return fullscreen_; }
+
+    // Puts the rectangles of the display surface on the screen.
+    void present(const SDL_Rect* rects, int count);
+    void presentAll();
+
+    SDL_Surface* surface() const { return surface_; }
+    // The window's scale chosen at open (1 without a window).
+    int scale() const { return scale_; }
+    // The window can be resized and has a size of its own.
+    bool windowed() const { return window_ != nullptr; }
+
+private:
+    SDL_Surface* setMode(bool fullscreen);
+    void findWindow();
+
+    PresentOptions options_;
+    SDL_Surface* surface_ = nullptr;
+    int width_ = 0, height_ = 0, bpp_ = 0;
+    int scale_ = 1;
+    bool fullscreen_ = false;
+    void* window_ = nullptr;  // SDL 2's window under sdl12-compat
+};
+
+}  // namespace platform
+
+#endif
