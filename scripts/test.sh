@@ -4,6 +4,7 @@
 # and short libFuzzer runs of every fuzz target (clang).
 set -e
 cd "$(dirname "$0")/.."
+ROOT=$(pwd)
 sh scripts/setup-debian.sh
 JOBS=${JOBS:-$(nproc)}
 # Tests never need a sound card; the ones that capture the mix pick the disk driver themselves.
@@ -23,7 +24,7 @@ python3 scripts/check-demo-pictures.py demo
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
-(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ctest --output-on-failure -j "$JOBS" $REPEAT)
+(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp ctest --output-on-failure -j "$JOBS" $REPEAT)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF
