@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Generates text/SjisTable.cpp: the Shift_JIS to UTF-16 table of the glyph renderer.
 
-Run once; the output is committed. The mapping is Shift_JIS-2004 (JIS X 0213)
-restricted to single BMP code points, with the engine's own adjustments:
+Run once; the output is committed. Games are written on Windows, whose Shift_JIS is
+code page 932, so every code that code page 932 assigns (outside its private-use
+area, lead bytes 0xF0-0xF9) maps as code page 932 does, through Python's own 'cp932'
+codec. The codes it leaves unassigned follow Shift_JIS-2004 (JIS X 0213) restricted
+to single BMP code points:
   - characters that map outside the BMP or to a sequence of code points give 0;
-  - the ten characters added to JIS X 0213 in 2004 and the unassigned cells give 0xFFFF;
-  - a few codes are pinned to the forms that games' fonts carry (see OVERRIDES).
+  - the ten characters added to JIS X 0213 in 2004 and the unassigned cells give 0xFFFF.
+A few codes are pinned to the forms that games' fonts carry (see OVERRIDES).
 Cells outside the two-byte ranges (trail 0x7F, trail < 0x40, ...) are not listed and give 0.
 """
 import sys
@@ -28,6 +31,21 @@ def kuten_to_sjis(ku, ten):
     return (lead << 8) | trail
 
 
+def cp932(lead, trail):
+    """The code page 932 character of a two-byte code, or None where code page 932
+    assigns none (or only a private-use one)."""
+    try:
+        text = bytes([lead, trail]).decode("cp932")
+    except UnicodeDecodeError:
+        return None
+    if len(text) != 1:
+        return None
+    ucs = ord(text)
+    if 0xE000 <= ucs <= 0xF8FF or ucs > 0xFFFF:
+        return None
+    return ucs
+
+
 def main(out_path):
     added = {kuten_to_sjis(k, t) for k, t in ADDED_2004}
     pairs = []
@@ -36,6 +54,10 @@ def main(out_path):
     for lead in leads:
         for trail in trails:
             code = (lead << 8) | trail
+            windows = cp932(lead, trail)
+            if windows is not None and code not in OVERRIDES:
+                pairs.append((code, windows))
+                continue
             try:
                 text = bytes([lead, trail]).decode("shift_jis_2004")
                 if len(text) != 1 or ord(text) > 0xFFFF:

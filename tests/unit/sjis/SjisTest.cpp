@@ -32,6 +32,30 @@ TEST(Sjis, TableMapsKnownCharacters)
     }
 }
 
+TEST(Sjis, WindowsCodesMapAsOnWindows)
+{
+    // Games are written on Windows (code page 932): its characters where it
+    // has one, JIS X 0213 where it has none, its private-use area left out.
+    const Case cases[] = {
+        {0x8161, 0x2225},  // parallel to (JIS X 0213: double vertical line)
+        {0x81CA, 0xFFE2},  // full-width not sign
+        {0x8754, 0x2160},  // row 13: Roman numeral one
+        {0x879A, 0x2235},  // row 13: because
+        {0xED40, 0x7E8A},  // NEC-selected IBM extension, row 89
+        {0xEEF9, 0xFFE2},  // row 92
+        {0xFA40, 0x2170},  // IBM extension: small Roman numeral one
+        {0xFAB1, 0xFA11},  // the compatibility kanji of Yamazaki
+        {0xFBFC, 0x9AD9},  // the "ladder" form of taka
+        {0x8540, 0x20AC},  // no character on Windows: JIS X 0213's euro sign
+        {0xF040, 0},       // private use on Windows, none in JIS X 0213 either
+        {0x8150, 0x203E},  // pinned codes stay pinned
+        {0xFC5A, 0x9B1D},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sjis::toUtf16(c.code), c.ucs) << std::hex << c.code;
+    }
+}
+
 TEST(Sjis, AdditionsOf2004GiveNoCharacter)
 {
     // Plane 1, row 14 cell 1 is one of the characters added in 2004; the
