@@ -3,6 +3,8 @@
 // nearest step.
 #include "engine/MorvaneLabel.h"
 
+#include <algorithm>
+
 namespace {
 
 bool running(const AnimationInfo& anim) { return anim.visible && anim.animated; }
@@ -38,9 +40,27 @@ void MorvaneLabel::resetRemainingTime(int ms)
     }
 }
 
+void MorvaneLabel::countWaitAgainstAnimations()
+{
+    // A wait armed as one stretch (no cell change due inside it) has not
+    // been counted down from the animations yet: its time counts now, up to
+    // the cell changes that have come due, whatever ended it.
+    if (!wait_uncounted) return;
+    wait_uncounted = false;
+    const int elapsed = static_cast<int>(clock.now() - wait_started_at);
+    if (elapsed <= 0) return;
+    auto count = [elapsed](AnimationInfo& a) {
+        if (running(a) && a.time_to_next_cell > 0) a.time_to_next_cell = std::max(0, a.time_to_next_cell - elapsed);
+    };
+    for (AnimationInfo& s : standing) count(s);
+    for (int i = 0; i < MAX_SPRITE_NUM; i++) count(sprites[i]);
+    if (!textgosub_label && (click_state == 1 || click_state == 2)) count(click_cursors[click_state - 1]);
+}
+
 void MorvaneLabel::stopAnimation(int click)
 {
     if (!(wait_mode & WAIT_TIMER)) return;
+    countWaitAgainstAnimations();
     wait_mode &= ~WAIT_TIMER;
     remaining_wait = -1;
     // Redrawn in the current mode, which leaves the cursor out once the

@@ -67,10 +67,13 @@ void MorvaneLabel::startTimer(int ms)
         resetRemainingTime(d);
         advancePhase(d);
         remaining_wait = ms;
+        wait_uncounted = false;
     }
     else {
         advancePhase(ms);
         remaining_wait = 0;
+        wait_started_at = clock.now();
+        wait_uncounted = true;
     }
     wait_mode |= WAIT_TIMER;
 }
@@ -185,6 +188,7 @@ void MorvaneLabel::timerEvent()
             bool wait_over = false;
             if (remaining_wait >= 0) {
                 remaining_wait = -1;
+                countWaitAgainstAnimations();
                 // A voice still playing keeps the wait going until its end
                 // event finishes it.
                 if ((wait_mode & WAIT_VOICE) && channel_samples[VOICE_CHANNEL]) {

@@ -139,6 +139,11 @@ public:
     int proceedAnimation();
     void stopAnimation(int click);
     void resetRemainingTime(int ms);
+    // Counts the time of a wait armed as one stretch against the running
+    // animations (once, when the wait ends).
+    void countWaitAgainstAnimations();
+    Uint32 wait_started_at = 0;
+    bool wait_uncounted = false;
 
     // ---- Input (Input.cpp) ----
     static SDLKey transKey(SDLKey key);

@@ -432,3 +432,31 @@ TEST(SpriteGame, TransformedDrawingIntoTheScene)
     Image shot = screenshot(dir, game("bg \"#ff0000\",1\ndrawfill 0,0,255\ndrawbg2 160,120,100,100,0\ndraw\n"));
     expectPicture(solid(320, 240, over(BLUE, RED)), shot, "drawbg2 at its own size");
 }
+
+TEST(SpriteGame, AnimationsRunThroughShortWaits)
+{
+    // Three 300 ms cells (red, green, blue) while the script waits 100 ms at
+    // a time. A new layer's first cell change is due at once (its countdown
+    // starts at 0), so the cells change at 0, 300, 600, 900 ms: after five
+    // waits (500 ms) the third cell shows, after eleven (1100 ms) the second
+    // again.
+    Image cells(30, 10);
+    cells.fillRect(0, 0, 10, 10, RED);
+    cells.fillRect(10, 0, 10, 10, GREEN);
+    cells.fillRect(20, 0, 10, 10, BLUE);
+    GameDir dir;
+    dir.write("anim.bmp", gametest::bmpBytes(cells));
+    std::string five;
+    for (int i = 0; i < 5; i++) five += "wait 100\n";
+    dir.script(";mode320\n*define\ngame\n*start\nlsp 1, \":c/3,300,0;anim.bmp\", 50, 50\nprint 1\n" + five +
+               "getscreenshot 320,240\nsavescreenshot \"half.bmp\"\n" + five + "wait 100\n" + SHOT + "end\n");
+    RunResult r = runGame(dir);
+    ASSERT_EQ(r.status, 0) << r.describe();
+    const Image half = gametest::loadBmp(dir.path() + "/half.bmp");
+    const Image full = gametest::loadBmp(dir.path() + "/shot.bmp");
+    ASSERT_FALSE(half.empty() || full.empty());
+    // Which cell shows is all that is asked: compared at the display's depth.
+    auto same = [](Rgb a, Rgb b) { return a.r >> 3 == b.r >> 3 && a.g >> 2 == b.g >> 2 && a.b >> 3 == b.b >> 3; };
+    EXPECT_TRUE(same(half.at(55, 55), over(BLACK, BLUE))) << "after 500 ms";
+    EXPECT_TRUE(same(full.at(55, 55), over(BLACK, GREEN))) << "after 1100 ms";
+}
