@@ -28,8 +28,7 @@ void MorvaneLabel::refreshSurface(SDL_Surface* dst, SDL_Rect* clip, int mode)
     if (R.w == 0 || R.h == 0) return;
 
     if (background.image) {
-        SDL_Rect src = R, to = R;
-        SDL_BlitSurface(background.image, &src, dst, &to);
+        copySameRect(background.image, dst, R);
     }
     else {
         // Before the first background is made the scene is black rather than

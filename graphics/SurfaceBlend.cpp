@@ -4,6 +4,7 @@
 #include "graphics/PixelKernels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -150,4 +151,27 @@ void blendGlyphOnSurface(SDL_Surface* dst, SDL_Rect rect, SDL_Surface* coverage,
     }
     SDL_UnlockSurface(coverage);
     SDL_UnlockSurface(dst);
+}
+
+void copySameRect(SDL_Surface* src, SDL_Surface* dst, SDL_Rect r)
+{
+    if (!src || !dst) return;
+    const SDL_PixelFormat* a = src->format;
+    const SDL_PixelFormat* b = dst->format;
+    const bool same = is16(src) && is16(dst) && a->Rmask == b->Rmask && a->Gmask == b->Gmask &&
+                      a->Bmask == b->Bmask && !(src->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA));
+    const SDL_Rect& c = dst->clip_rect;
+    const bool whole_clip = c.x == 0 && c.y == 0 && c.w == dst->w && c.h == dst->h;
+    if (!same || !whole_clip) {
+        SDL_Rect from = r, to = r;
+        SDL_BlitSurface(src, &from, dst, &to);
+        return;
+    }
+    if (!clipToSurface(src, r) || !clipToSurface(dst, r)) return;
+    SDL_LockSurface(src);
+    SDL_LockSurface(dst);
+    for (int y = r.y; y < r.y + r.h; y++)
+        std::memcpy(row16(dst, y) + r.x, row16(src, y) + r.x, static_cast<size_t>(r.w) * 2);
+    SDL_UnlockSurface(dst);
+    SDL_UnlockSurface(src);
 }

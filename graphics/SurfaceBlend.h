@@ -23,3 +23,8 @@ void blendTransition(SDL_Surface* out, SDL_Surface* before, SDL_Surface* after, 
 // touched.
 void blendGlyphOnSurface(SDL_Surface* dst, SDL_Rect rect, SDL_Surface* coverage, const SDL_Color& color,
                          const SDL_Rect* clip, bool rotate);
+
+// The rectangle r of src copied to the same place of dst, as SDL_BlitSurface
+// would copy it (cut to both surfaces), but row by row with memcpy when both
+// have one 16-bit format.
+void copySameRect(SDL_Surface* src, SDL_Surface* dst, SDL_Rect r);
