@@ -74,10 +74,21 @@ void DirtyRect::add(SDL_Rect r)
 
     bounding_box = calcBoundingBox(bounding_box, r);
 
+    // The rectangle whose union with r is smallest (the first of equals).
+    // This scan runs for every character drawn, over every rectangle of the
+    // page: the union's area is worked out in plain integers, inline.
     int best = -1;
     long long best_area = 0;
+    const long long r_area = area(r);
+    const int rx1 = r.x, ry1 = r.y, rx2 = r.x + r.w, ry2 = r.y + r.h;
     for (int i = 0; i < num_rects; ++i) {
-        long long a = empty(rects[i]) ? area(r) : area(unite(rects[i], r));
+        const SDL_Rect& q = rects[i];
+        long long a = r_area;
+        if (q.w != 0 && q.h != 0) {
+            const int w = std::min(std::max(q.x + q.w, rx2) - std::min<int>(q.x, rx1), 65535);
+            const int h = std::min(std::max(q.y + q.h, ry2) - std::min<int>(q.y, ry1), 65535);
+            a = (long long)w * h;
+        }
         if (best < 0 || a < best_area) {
             best = i;
             best_area = a;

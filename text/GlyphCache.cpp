@@ -19,12 +19,19 @@ void render(GlyphCacheEntry& entry)
     if (entry.surface) SDL_FreeSurface(entry.surface);
     entry.surface = nullptr;
     entry.minx = entry.maxx = entry.miny = entry.maxy = entry.advance = 0;
-    if (TTF_GlyphMetrics(entry.font, entry.code, &entry.minx, &entry.maxx, &entry.miny, &entry.maxy,
-                         &entry.advance) != 0)
-        return;
+    // Rendered first: the font library then keeps the glyph it loaded, and
+    // the metrics come from that instead of a second load.
     const SDL_Color white = {255, 255, 255, 0};
     const SDL_Color black = {0, 0, 0, 0};
-    entry.surface = TTF_RenderGlyph_Shaded(entry.font, entry.code, white, black);
+    SDL_Surface* surface = TTF_RenderGlyph_Shaded(entry.font, entry.code, white, black);
+    if (TTF_GlyphMetrics(entry.font, entry.code, &entry.minx, &entry.maxx, &entry.miny, &entry.maxy,
+                         &entry.advance) != 0) {
+        // A glyph without metrics is not drawn, as before.
+        if (surface) SDL_FreeSurface(surface);
+        entry.minx = entry.maxx = entry.miny = entry.maxy = entry.advance = 0;
+        return;
+    }
+    entry.surface = surface;
 }
 
 }  // namespace
