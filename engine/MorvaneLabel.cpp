@@ -154,6 +154,7 @@ void MorvaneLabel::initSDL()
     // Audio is started by openAudio, where a missing device only silences the game.
     const char* chosen_driver = std::getenv("SDL_VIDEODRIVER");
     const bool driver_chosen = chosen_driver && chosen_driver[0];
+    presenter.prepare();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
         if (!driver_chosen) exitWithoutDisplay(SDL_GetError());
         std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());

@@ -60,6 +60,12 @@ bool Presenter::unseenDriver(const char* driver)
     return false;
 }
 
+void Presenter::prepare() const
+{
+    // sdl12-compat reads the filter as its video starts.
+    setenv("SDL12COMPAT_SCALE_METHOD", options_.smooth ? "linear" : "nearest", 1);
+}
+
 SDL_Surface* Presenter::open(int w, int h, int bpp, bool fullscreen)
 {
     width_ = w;
@@ -73,9 +79,8 @@ SDL_Surface* Presenter::open(int w, int h, int bpp, bool fullscreen)
         const SDL_VideoInfo* info = SDL_GetVideoInfo();
         scale_ = options_.scale > 0 ? std::min(options_.scale, MAX_SCALE)
                                     : fittingScale(info ? info->current_w : 0, info ? info->current_h : 0, w, h);
-        // sdl12-compat reads these when it makes the window.
+        // sdl12-compat reads this when it makes the window.
         setenv("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale_).c_str(), 1);
-        setenv("SDL12COMPAT_SCALE_METHOD", options_.smooth ? "linear" : "nearest", 1);
     }
     return setMode(fullscreen);
 }

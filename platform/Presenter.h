@@ -36,6 +36,8 @@ public:
     // characters in a text terminal.
     static bool unseenDriver(const char* driver);
 
+    // Before SDL's video starts: the choices SDL reads then (the filter).
+    void prepare() const;
     // Opens the display surface of w x h x bpp (SDL_SetVideoMode), in a
     // window scale() times larger, or fullscreen. Null on failure (SDL's
     // error is set).
