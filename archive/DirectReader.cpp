@@ -1,8 +1,10 @@
 #include "archive/DirectReader.h"
 
 #include "platform/FilePath.h"
+#include "platform/FolderBoundary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -73,6 +75,13 @@ const char* DirectReader::normalizeArchiveName(const char* name)
 
 FILE* DirectReader::fopen(const char* name, const char* mode)
 {
+    if (!name || !mode) return nullptr;
+    // Names come from the script: one that would leave the game folder is
+    // treated as missing, or as a file that can't be created.
+    if (!platform::staysInsideFolder(name, mode[0] == 'r' ? platform::NameUse::Reading : platform::NameUse::Writing)) {
+        errno = EACCES;
+        return nullptr;
+    }
     full_path.assign(archive_path);
     full_path.append(name);
     return platform::openFile(full_path.c_str(), mode);

@@ -84,6 +84,7 @@ int MorvaneLabel::eventLoop()
 
     // The first timer event runs the define section.
     advancePhase();
+    quit_watch.startSignalTimer();
 
     if (playthrough.recording() || playthrough.replaying()) std::srand(playthrough.seed());
     input_wait_position = scriptPosition();
@@ -250,7 +251,17 @@ void MorvaneLabel::timerEvent()
 void MorvaneLabel::flushEvent()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) flushEventSub(event);
+    bool quit_asked = false;
+    while (SDL_PollEvent(&event)) {
+        // A window close is no event to drop: it is put back for the loop.
+        if (event.type == SDL_QUIT) quit_asked = true;
+        else flushEventSub(event);
+    }
+    if (quit_asked) {
+        SDL_memset(&event, 0, sizeof(event));
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
+    }
 }
 
 void MorvaneLabel::flushEventSub(SDL_Event& event)

@@ -2,6 +2,8 @@
 // engine's command dispatch, and the way out of the program.
 #include "engine/MorvaneLabel.h"
 
+#include "persist/OwnFiles.h"
+#include "platform/QuitSignals.h"
 #include "script/FatalError.h"
 
 #include <cstdio>
@@ -64,6 +66,11 @@ MorvaneLabel::~MorvaneLabel()
 int MorvaneLabel::init()
 {
     if (!archive_path) setStr(&archive_path, "");
+    // Left by a run that was killed while it saved; the files they were
+    // meant to replace are whole.
+    persist::removeStaleTemporaryFiles(archive_path);
+    if (script_handler.save_folder.separate())
+        persist::removeStaleTemporaryFiles(script_handler.save_folder.directory().c_str());
 
     if (key_exe_file) {
         createKeyTable(key_exe_file);
@@ -73,6 +80,9 @@ int MorvaneLabel::init()
     if (open() != 0) return -1;
 
     initSDL();
+    // After SDL, whose own handlers would only queue a quit event that a
+    // busy script never reads.
+    platform::QuitSignals::install();
 
     format_template_surface =
         SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000);
@@ -343,6 +353,8 @@ void MorvaneLabel::executeLabel()
     ScriptHandler& h = script_handler;
     while (true) {
         while (current_line < current_label.line_count) {
+            // A script that never waits still leaves when asked to.
+            if (quit_watch.requested()) endCommand();
             if (debug_level > 0)
                 std::printf("*****  executeLabel %s:%d/%d:%d:%d *****\n", current_label.name, current_line,
                             current_label.line_count, text_offset, display_mode);

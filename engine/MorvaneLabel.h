@@ -9,6 +9,7 @@
 #include "graphics/DirtyRect.h"
 #include "graphics/ImageLoader.h"
 #include "platform/Presenter.h"
+#include "engine/QuitWatch.h"
 #include "script/ScriptParser.h"
 
 #include <SDL/SDL.h>
@@ -228,6 +229,9 @@ public:
 
     // CD audio.
     SDL_CD* cdrom_info = nullptr;
+
+    // A quit asked for while the script runs (engine/QuitWatch.h).
+    QuitWatch quit_watch;
 
     // Waits, timers, skip and auto modes.
     int wait_mode = 0;

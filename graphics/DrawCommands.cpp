@@ -4,6 +4,7 @@
 #include "engine/MorvaneLabel.h"
 
 #include "platform/FilePath.h"
+#include "platform/FolderBoundary.h"
 
 #include <algorithm>
 #include <climits>
@@ -403,6 +404,10 @@ int MorvaneLabel::savescreenshotCommand()
     }
     if (!screenshot_surface) {
         std::fprintf(stderr, "savescreenshot: no screenshot has been taken; %s is not written\n", file.c_str());
+        return RESULT_CONTINUE;
+    }
+    if (!platform::staysInsideFolder(file.c_str(), platform::NameUse::Writing)) {
+        std::fprintf(stderr, "savescreenshot: %s is outside the game folder; not written\n", file.c_str());
         return RESULT_CONTINUE;
     }
     std::string path = script_handler.save_folder.writePath(archive_path, file.c_str());

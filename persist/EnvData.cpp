@@ -34,7 +34,9 @@ int MorvaneLabel::saveEnvData()
         writeChar(0, write);
         writeInt(1000, write);
     }
-    return saveFileIOBuf("envdata");
+    int result = saveFileIOBuf("envdata");
+    if (result != 0) reportWriteFailure("can't open envdata for writing", "can't write envdata");
+    return result;
 }
 
 void MorvaneLabel::loadEnvData()

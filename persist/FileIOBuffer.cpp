@@ -8,7 +8,10 @@
 #include "script/ScriptParser.h"
 
 #include "platform/FilePath.h"
+#include "platform/FolderBoundary.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,7 +101,14 @@ void ScriptParser::allocFileIOBuf()
 
 int ScriptParser::saveFileIOBuf(const char* name, int offset, const char* trailer)
 {
+    file_io_failure = platform::WriteFailure{EINVAL, false};
     if (offset < 0 || offset > file_io_pos || file_io_pos > file_io_buf_len) return -2;
+    // The engine's own names never leave the folder; a name that would is
+    // refused before anything is written.
+    if (!platform::staysInsideFolder(name, platform::NameUse::Writing)) {
+        file_io_failure = platform::WriteFailure{EACCES, true};
+        return -1;
+    }
 
     std::vector<unsigned char> bytes(file_io_buf + offset, file_io_buf + file_io_pos);
     if (trailer) {
@@ -108,8 +118,14 @@ int ScriptParser::saveFileIOBuf(const char* name, int offset, const char* traile
         bytes.push_back('*');
     }
     std::string path = script_handler.save_folder.writePath(archive_path, name);
-    if (!platform::writeFileAtomically(path.c_str(), bytes.data(), bytes.size())) return -1;
+    if (!platform::writeFileAtomically(path.c_str(), bytes.data(), bytes.size(), &file_io_failure)) return -1;
     return 0;
+}
+
+void ScriptParser::reportWriteFailure(const char* open_text, const char* write_text) const
+{
+    std::fprintf(stderr, "%s: %s\n", file_io_failure.opening ? open_text : write_text,
+                 std::strerror(file_io_failure.error));
 }
 
 int ScriptParser::loadFileIOBuf(const char* name)

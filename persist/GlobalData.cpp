@@ -4,9 +4,9 @@
 #include "script/ScriptParser.h"
 
 #include "platform/FilePath.h"
-#include "script/FatalError.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -31,16 +31,13 @@ bool ScriptParser::saveGlovalDataSub()
     allocFileIOBuf();
     writeVariables(from, to, true);
     if (saveFileIOBuf(GLOVAL_FILE) != 0) {
-        std::fprintf(stderr, "can't open gloval.sav for writing\n");
+        reportWriteFailure("can't open gloval.sav for writing", "can't write gloval.sav");
         return false;
     }
     return true;
 }
 
-void ScriptParser::saveGlovalData()
-{
-    if (!saveGlovalDataSub()) fatal::terminate(-1);
-}
+void ScriptParser::saveGlovalData() { saveGlovalDataSub(); }
 
 void ScriptParser::loadGlovalData()
 {
@@ -111,27 +108,25 @@ bool ScriptParser::writeLogSub(ScriptHandler::LogInfo& log)
     allocFileIOBuf();
     writeAll(true);
     if (saveFileIOBuf(log.file_name) != 0) {
-        std::fprintf(stderr, "can't write %s\n", log.file_name);
+        const std::string what = std::string("can't write ") + log.file_name;
+        reportWriteFailure(what.c_str(), what.c_str());
         return false;
     }
     return true;
 }
 
-void ScriptParser::writeLog(ScriptHandler::LogInfo& log)
-{
-    if (!writeLogSub(log)) fatal::terminate(-1);
-}
+void ScriptParser::writeLog(ScriptHandler::LogInfo& log) { writeLogSub(log); }
 
 // ---- Everything at once ----
 
-void ScriptParser::savePersistentData()
+bool ScriptParser::savePersistentData()
 {
     bool failed = false;
     if (globalon_flag && !saveGlovalDataSub()) failed = true;
     if (filelog_flag && !writeLogSub(script_handler.log_info[ScriptHandler::FILE_LOG])) failed = true;
     if (labellog_flag && !writeLogSub(script_handler.log_info[ScriptHandler::LABEL_LOG])) failed = true;
-    if (kidoku_save_flag) script_handler.saveKidokuData();
-    if (failed) fatal::terminate(-1);
+    if (kidoku_save_flag && !script_handler.saveKidokuData()) failed = true;
+    return !failed;
 }
 
 // ---- Read marks ----
@@ -153,8 +148,9 @@ bool ScriptHandler::saveKidokuData()
     const size_t stored = static_cast<size_t>(script_length / 8);
     if (kidoku_bits.size() < stored) return true;
     std::string path = save_folder.writePath(handler_archive_path, "kidoku.dat");
-    if (!platform::writeFileAtomically(path.c_str(), kidoku_bits.data(), stored)) {
-        std::fprintf(stderr, "can't write kidoku.dat\n");
+    platform::WriteFailure failure;
+    if (!platform::writeFileAtomically(path.c_str(), kidoku_bits.data(), stored, &failure)) {
+        std::fprintf(stderr, "can't write kidoku.dat: %s\n", std::strerror(failure.error));
         return false;
     }
     return true;

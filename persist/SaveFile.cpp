@@ -64,7 +64,8 @@ int MorvaneLabel::saveSaveFile(int no, const char* description)
     std::memcpy(file_io_buf, save_data_buf, static_cast<size_t>(save_data_len));
     file_io_pos = save_data_len;
     if (saveFileIOBuf(name.c_str(), 0, description) != 0) {
-        std::fprintf(stderr, "can't open save file %s for writing\n", name.c_str());
+        reportWriteFailure(("can't open save file " + name + " for writing").c_str(),
+                           ("can't write save file " + name).c_str());
         return -1;
     }
 

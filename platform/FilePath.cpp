@@ -160,6 +160,29 @@ std::string writeTarget(const char* path)
     return joinPath(resolved_dir, base);
 }
 
+// The temporary file of a write to `base` is "." + base + "." and six
+// characters that mkstemp chooses.
+const char TEMP_SUFFIX[] = ".XXXXXX";
+const size_t TEMP_RANDOM_LENGTH = 6;
+
+std::string temporaryPattern(const std::string& dir, const std::string& base)
+{
+    return joinPath(dir, "." + base + TEMP_SUFFIX);
+}
+
+// The target name of a temporary file, or empty when `name` is not one.
+std::string temporaryTarget(const std::string& name)
+{
+    const size_t tail = TEMP_RANDOM_LENGTH + 1;
+    if (name.size() < tail + 2 || name[0] != '.' || name[name.size() - tail] != '.') return std::string();
+    for (size_t i = name.size() - TEMP_RANDOM_LENGTH; i < name.size(); i++) {
+        char c = name[i];
+        bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return std::string();
+    }
+    return name.substr(1, name.size() - tail - 1);
+}
+
 }  // namespace
 
 std::string toHostPath(const char* path)
@@ -232,39 +255,64 @@ bool fileModificationTime(const char* path, std::tm* out)
     return localtime_r(&t, out) != nullptr;
 }
 
-bool writeFileAtomically(const char* path, const void* data, size_t length)
+bool writeFileAtomically(const char* path, const void* data, size_t length, WriteFailure* failure)
 {
+    WriteFailure ignored;
+    WriteFailure& report = failure ? *failure : ignored;
+    report.opening = false;
+    int& error = report.error;
+    error = EINVAL;
     if (!path || (!data && length)) return false;
     std::string target = writeTarget(path);
     std::string dir, base;
     splitLast(target, &dir, &base);
     if (base.empty()) return false;
 
-    std::string temp = joinPath(dir, "." + base + ".XXXXXX");
+    std::string temp = temporaryPattern(dir, base);
     std::vector<char> temp_name(temp.begin(), temp.end());
     temp_name.push_back('\0');
     int fd = ::mkstemp(temp_name.data());
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error = errno;
+        report.opening = true;
+        return false;
+    }
 
     struct stat old;
     mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     ::fchmod(fd, mode);
 
-    FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        ::close(fd);
-        ::unlink(temp_name.data());
-        return false;
+    // Plain write(2) rather than stdio, so that the errno of the step that
+    // failed is the one reported.
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < length) {
+        ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else {
+            error = n < 0 ? errno : ENOSPC;
+            ok = false;
+        }
     }
-    bool ok = length == 0 || std::fwrite(data, 1, length, f) == length;
-    ok = (std::fflush(f) == 0) && ok;
-    ok = ok && ::fsync(fileno(f)) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = ::rename(temp_name.data(), target.c_str()) == 0;
+    if (ok && ::fsync(fd) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && ::rename(temp_name.data(), target.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
     if (!ok) {
         ::unlink(temp_name.data());
         return false;
     }
+    error = 0;
     // The rename itself must reach the disk too, or a crash may bring the
     // old file back.
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -273,6 +321,29 @@ bool writeFileAtomically(const char* path, const void* data, size_t length)
         ::close(dfd);
     }
     return true;
+}
+
+int removeStaleTemporaryFiles(const char* dir, bool (*is_own_file)(const char* name))
+{
+    if (!is_own_file) return 0;
+    std::string host = dir && dir[0] ? resolvePath(dir) : std::string(".");
+    if (host.empty()) return 0;
+    DIR* d = ::opendir(host.c_str());
+    if (!d) return 0;
+    std::vector<std::string> stale;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string target = temporaryTarget(e->d_name);
+        if (!target.empty() && is_own_file(target.c_str())) stale.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    int removed = 0;
+    for (const std::string& name : stale) {
+        std::string path = joinPath(host, name);
+        struct stat st;
+        // Only files: a folder or a link of that spelling is not ours.
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) removed++;
+    }
+    return removed;
 }
 
 void forgetDirectoryCache() { directoryCache().clear(); }

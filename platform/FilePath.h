@@ -35,8 +35,20 @@ bool fileModificationTime(const char* path, std::tm* out);
 // Writes a file so that a crash or a full disk never leaves a half-written
 // file in place of a good one: the bytes go to a temporary file in the same
 // directory, are flushed, and the temporary file is renamed over `path`.
-// Returns false (and leaves any old file untouched) when any step fails.
-bool writeFileAtomically(const char* path, const void* data, size_t length);
+// Returns false (and leaves any old file untouched) when any step fails;
+// then `failure`, when given, tells why.
+struct WriteFailure {
+    int error = 0;         // errno of the step that failed: ENOSPC, EACCES, EROFS...
+    bool opening = false;  // the file could not even be created
+};
+bool writeFileAtomically(const char* path, const void* data, size_t length, WriteFailure* failure = nullptr);
+
+// A process killed between creating its temporary file and renaming it
+// leaves the temporary file behind. Removes from the folder `dir` (an engine
+// path; empty for the current directory) every temporary file of
+// writeFileAtomically's naming whose target name `is_own_file` accepts, and
+// returns how many were removed.
+int removeStaleTemporaryFiles(const char* dir, bool (*is_own_file)(const char* name));
 
 // Directory listings are cached; the engine calls this after it creates or
 // removes files behind the cache's back (writeFileAtomically and openFile

@@ -4,7 +4,9 @@
 
 #include "archive/DirectReader.h"
 #include "platform/FilePath.h"
+#include "platform/FolderBoundary.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +36,13 @@ void ScriptParser::setArchivePath(const char* path)
 
 FILE* ScriptParser::fopen(const char* name, const char* mode)
 {
+    if (!name || !mode) return nullptr;
+    // Names come from the script: one that would leave the game folder is
+    // treated as missing, or as a file that can't be created.
+    if (!platform::staysInsideFolder(name, mode[0] == 'r' ? platform::NameUse::Reading : platform::NameUse::Writing)) {
+        errno = EACCES;
+        return nullptr;
+    }
     std::string path = archive_path ? archive_path : "";
     path += name;
     return platform::openFile(path.c_str(), mode);

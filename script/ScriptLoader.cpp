@@ -3,8 +3,10 @@
 
 #include "archive/BaseReader.h"
 #include "platform/FilePath.h"
+#include "platform/FolderBoundary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -41,6 +43,13 @@ struct ScriptFile {
 
 FILE* ScriptHandler::fopen(const char* name, const char* mode)
 {
+    if (!name || !mode) return nullptr;
+    // Names come from the script: one that would leave the game folder is
+    // treated as missing, or as a file that can't be created.
+    if (!platform::staysInsideFolder(name, mode[0] == 'r' ? platform::NameUse::Reading : platform::NameUse::Writing)) {
+        errno = EACCES;
+        return nullptr;
+    }
     std::string path = handler_archive_path ? handler_archive_path : "";
     path += name;
     return platform::openFile(path.c_str(), mode);

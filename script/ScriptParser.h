@@ -5,6 +5,7 @@
 #pragma once
 
 #include "graphics/AnimationInfo.h"
+#include "platform/FilePath.h"
 #include "script/ScriptHandler.h"
 #include "text/FontInfo.h"
 
@@ -133,10 +134,17 @@ public:
     void writeArrayVariable(bool write);
     void readArrayVariable();
 
+    // Why the last saveFileIOBuf failed, and the one line telling it:
+    // "<what>: <cause>", where <what> names the file for a failure to create
+    // it (`open_text`) or to write it (`write_text`).
+    platform::WriteFailure file_io_failure;
+    void reportWriteFailure(const char* open_text, const char* write_text) const;
+
     // Global variables, read marks and logs (persist/GlobalData.cpp).
-    // saveGlovalData and writeLog end the program when their file can't be
-    // written; the Sub forms report the failure and return false instead,
-    // so that savePersistentData can write every other file first.
+    // A file that can't be written is reported with its cause and the game
+    // goes on: the player keeps playing, and the old file on disk stays
+    // whole. saveGlovalData and writeLog are the same as their Sub forms
+    // without the result.
     void saveGlovalData();
     bool saveGlovalDataSub();
     void loadGlovalData();
@@ -144,9 +152,9 @@ public:
     void writeLog(ScriptHandler::LogInfo& log);
     bool writeLogSub(ScriptHandler::LogInfo& log);
     // gloval.sav, the file log, the label log and kidoku.dat, each when its
-    // flag is on, in that order; ends the program with status -1 afterwards
-    // if gloval.sav or a log could not be written.
-    void savePersistentData();
+    // flag is on, in that order; a file that fails does not keep the others
+    // from being written. False when any failed.
+    bool savePersistentData();
 
     // Dispatch and control flow (ScriptParser.cpp).
     int parseLine();

@@ -1,5 +1,8 @@
 #include "tests/support/EventFeeder.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -65,6 +68,13 @@ FeedStep quitRequest(int delay_ms, const std::string& wait_for)
     return step;
 }
 
+FeedStep processSignal(int signal_number, int delay_ms, const std::string& wait_for)
+{
+    FeedStep step = makeStep(delay_ms, wait_for);
+    step.signal_number = signal_number;
+    return step;
+}
+
 void append(std::vector<FeedStep>& steps, const std::vector<FeedStep>& more)
 {
     steps.insert(steps.end(), more.begin(), more.end());
@@ -109,6 +119,10 @@ void EventFeeder::run()
         while (!step.wait_for.empty() && !outputContains(step.wait_for))
             if (!pause(2)) return;
         if (!pause(step.delay_ms)) return;
+        if (step.signal_number) {
+            ::kill(::getpid(), step.signal_number);
+            continue;
+        }
         // SDL_PushEvent is safe from any thread.
         SDL_PushEvent(&step.event);
     }

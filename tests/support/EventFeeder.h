@@ -17,6 +17,7 @@ struct FeedStep {
     std::string wait_for;  // text to appear in stdout or stderr first ("" = none)
     int delay_ms = 0;      // then this long
     SDL_Event event;       // then this is pushed
+    int signal_number = 0; // or, when set, this signal is sent to the process
 };
 
 // Steps for the usual inputs.
@@ -25,6 +26,8 @@ FeedStep mouseButton(Uint8 button, bool down, int delay_ms = 0, const std::strin
 FeedStep keyUp(SDLKey key, int delay_ms = 0, const std::string& wait_for = std::string());
 FeedStep keyDown(SDLKey key, int delay_ms = 0, const std::string& wait_for = std::string());
 FeedStep quitRequest(int delay_ms = 0, const std::string& wait_for = std::string());
+// A signal sent to the engine's process (kill, Ctrl-C, a closed terminal...).
+FeedStep processSignal(int signal_number, int delay_ms = 0, const std::string& wait_for = std::string());
 // Appends the steps of `more` to `steps`.
 void append(std::vector<FeedStep>& steps, const std::vector<FeedStep>& more);
 

@@ -122,6 +122,7 @@ void stopFeeder()
 {
     redirectOutput(files);
     prepareChild(options, files);
+    if (options.in_child) options.in_child();
     fatal::setHandler(nullptr);
 
     std::vector<std::string> words = commandWords(game, options);
@@ -151,6 +152,7 @@ void stopFeeder()
 {
     redirectOutput(files);
     prepareChild(options, files);
+    if (options.in_child) options.in_child();
     if (chdir(workdir.empty() ? game.path().c_str() : workdir.c_str()) != 0) _exit(125);
     std::vector<std::string> words = commandWords(game, options);
     std::vector<char*> argv;

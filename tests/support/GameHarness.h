@@ -22,6 +22,7 @@
 #include "tests/support/EventFeeder.h"
 #include "tests/support/TempFolders.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,6 +84,9 @@ struct RunOptions {
     // When the tests run as root, the run drops to this user id, so that
     // file permissions bind it as they bind a player (-1: no change).
     int user = -1;
+    // Runs in the child before the engine starts (a file size limit, other
+    // rights...).
+    std::function<void()> in_child;
 };
 
 // Runs the engine in a forked child over `game`.

@@ -189,37 +189,48 @@ TEST(GlobalData, ReadMarks)
     EXPECT_EQ(std::string("\x81\x06", 2), readFile(game.dir.path() + "/kidoku.dat"));
 }
 
-TEST(GlobalData, EverythingIsWrittenBeforeAFailureEndsTheProgram)
+TEST(GlobalData, AFailedFileIsReportedWithItsCauseAndTheOthersAreWritten)
 {
-    Game game("*define\nglobalon\nlabellog\nfilelog\nkidokuskip\nend\n");
-    ASSERT_EQ(0, game.open());
-    Runner(game.parser).run("define");
-    game.handler().findAndAddLog(fileLog(game), "x.bmp", true);
-    // gloval.sav cannot replace a directory of that name.
-    std::filesystem::create_directory(game.dir.path() + "/gloval.sav");
-    std::filesystem::create_directory(game.dir.path() + "/gloval.sav/keep");
-
-    auto save = [&] {
-        fatal::setHandler(nullptr);
-        game.parser.savePersistentData();
-        std::exit(0);
+    // Each file in turn cannot replace a folder of its name; the game goes
+    // on, the message says why, and every other file is written.
+    struct Case {
+        const char* blocked;
+        const char* message;
     };
-    EXPECT_EXIT(save(), testing::ExitedWithCode(255), "^can't open gloval\\.sav for writing\n$");
-    EXPECT_EQ("1\n" + quoted("X.BMP"), readFile(game.dir.path() + "/NScrflog.dat"));
-    EXPECT_TRUE(std::filesystem::exists(game.dir.path() + "/NScrllog.dat"));
-    EXPECT_TRUE(std::filesystem::exists(game.dir.path() + "/kidoku.dat"));
+    const Case cases[] = {
+        {"gloval.sav", "can't write gloval.sav: Is a directory\n"},
+        {"NScrflog.dat", "can't write NScrflog.dat: Is a directory\n"},
+        {"NScrllog.dat", "can't write NScrllog.dat: Is a directory\n"},
+        {"kidoku.dat", "can't write kidoku.dat: Is a directory\n"},
+    };
+    const char* const files[] = {"gloval.sav", "NScrflog.dat", "NScrllog.dat", "kidoku.dat"};
+    for (const Case& c : cases) {
+        Game game("*define\nglobalon\nlabellog\nfilelog\nkidokuskip\nend\n");
+        ASSERT_EQ(0, game.open());
+        Runner(game.parser).run("define");
+        game.handler().findAndAddLog(fileLog(game), "x.bmp", true);
+        std::filesystem::create_directories(game.dir.path() + "/" + c.blocked + "/keep");
+
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(game.parser.savePersistentData()) << c.blocked;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        for (const char* f : files) {
+            if (std::string(f) == c.blocked)
+                EXPECT_TRUE(std::filesystem::exists(game.dir.path() + "/" + f + "/keep")) << f;
+            else
+                EXPECT_TRUE(std::filesystem::is_regular_file(game.dir.path() + "/" + f)) << c.blocked << " " << f;
+        }
+    }
 }
 
-TEST(GlobalData, LogWriteFailureEndsTheProgram)
+TEST(GlobalData, AFileThatCannotBeCreatedSaysSo)
 {
-    Game game("*define\nend\n");
+    // The game folder itself is gone: nothing can be created there.
+    Game game("*define\nglobalon\nend\n");
     ASSERT_EQ(0, game.open());
-    std::filesystem::create_directory(game.dir.path() + "/NScrllog.dat");
-    std::filesystem::create_directory(game.dir.path() + "/NScrllog.dat/keep");
-    auto write = [&] {
-        fatal::setHandler(nullptr);
-        game.parser.writeLog(labelLog(game));
-        std::exit(0);
-    };
-    EXPECT_EXIT(write(), testing::ExitedWithCode(255), "^can't write NScrllog\\.dat\n$");
+    Runner(game.parser).run("define");
+    ScriptParser::setStr(&game.parser.archive_path, (game.dir.path() + "/gone/").c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(game.parser.saveGlovalDataSub());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open gloval.sav for writing: No such file or directory\n");
 }

@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -193,11 +195,46 @@ TEST(FilePath, FailedAtomicWriteLeavesTheOldFileAndNoLeftovers)
     auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string big(100000, 'x');
-    bool ok = platform::writeFileAtomically((dir.path() + "\\gloval.sav").c_str(), big.data(), big.size());
+    platform::WriteFailure failure;
+    bool ok = platform::writeFileAtomically((dir.path() + "\\gloval.sav").c_str(), big.data(), big.size(), &failure);
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     ::signal(SIGXFSZ, old_handler);
 
     EXPECT_FALSE(ok);
+    // The cause is the one the disk gave, and the file had been created.
+    EXPECT_EQ(failure.error, EFBIG);
+    EXPECT_FALSE(failure.opening);
     EXPECT_EQ(readText(dir.file("gloval.sav")), "precious");
     EXPECT_EQ(countEntries(dir.path()), 1);
+
+    // A folder that is not there: the file could not even be created.
+    EXPECT_FALSE(platform::writeFileAtomically((dir.path() + "\\none\\save1.dat").c_str(), "x", 1, &failure));
+    EXPECT_EQ(failure.error, ENOENT);
+    EXPECT_TRUE(failure.opening);
+    // A folder in the way of the rename.
+    std::filesystem::create_directories(dir.file("kidoku.dat/inside"));
+    EXPECT_FALSE(platform::writeFileAtomically((dir.path() + "\\kidoku.dat").c_str(), "x", 1, &failure));
+    EXPECT_NE(failure.error, 0);
+    EXPECT_FALSE(failure.opening);
+    EXPECT_EQ(countEntries(dir.path()), 2);
+}
+
+bool ownTestFile(const char* name) { return std::string(name) == "save1.dat" || std::string(name) == "gloval.sav"; }
+
+TEST(FilePath, StaleTemporaryFilesOfOwnFilesAreRemoved)
+{
+    TempDir dir;
+    const std::vector<std::string> stale = {".save1.dat.Ab3xYz", ".gloval.sav.000000"};
+    // Not of the naming, or of a file that is not the engine's, or no file.
+    const std::vector<std::string> kept = {"save1.dat", ".save1.dat.Ab3xY", ".save1.dat.Ab3x-z", ".notes.txt.Ab3xYz",
+                                           "save1.dat.Ab3xYz", ".gloval.sav.abcdef.bak"};
+    for (const std::string& name : stale) writeText(dir.file(name), "half");
+    for (const std::string& name : kept) writeText(dir.file(name), "keep");
+    std::filesystem::create_directory(dir.file(".save1.dat.folder"));
+
+    EXPECT_EQ(platform::removeStaleTemporaryFiles(dir.path().c_str(), ownTestFile), 2);
+    for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    for (const std::string& name : kept) EXPECT_EQ(readText(dir.file(name)), "keep") << name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file(".save1.dat.folder")));
+    EXPECT_EQ(platform::removeStaleTemporaryFiles((dir.path() + "\\absent").c_str(), ownTestFile), 0);
 }
