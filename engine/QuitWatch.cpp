@@ -30,6 +30,8 @@ bool QuitWatch::requested()
     if (++calls_ % CLOCK_EVERY != 0) return false;
     // Without video there is no window and no queue to look at.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    // Host time, not the engine clock: this is about how soon the player is
+    // answered, and a virtual clock may stand still while the script runs.
     Uint32 now = SDL_GetTicks();
     if (now - last_queue_check_ < QUEUE_CHECK_MS) return false;
     last_queue_check_ = now;
