@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -153,17 +154,28 @@ TEST(FailedWrites, AReadOnlyGameFolderKeepsTheGameGoing)
     game.script(SAVING_GAME);
     game.write("gloval.sav", "old globals");
     ASSERT_EQ(::chmod(game.path().c_str(), 0555), 0);
+    // The player's own data folder can't be written either, so the saves
+    // have nowhere to go.
+    GameDir home;
+    ASSERT_EQ(::chmod(home.path().c_str(), 0555), 0);
     RunOptions options;
+    options.environment["XDG_DATA_HOME"] = home.path();
     // The administrator writes anywhere; the game runs as nobody then.
     options.user = 65534;
     RunResult r = runGame(game, options);
     ::chmod(game.path().c_str(), 0755);
+    ::chmod(home.path().c_str(), 0755);
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0) << r.describe();
     EXPECT_TRUE(contains(r.err, GOING_ON)) << r.err;
-    EXPECT_TRUE(contains(r.err, "can't open save file save1.dat for writing: Permission denied\n")) << r.err;
-    EXPECT_TRUE(contains(r.err, "can't open gloval.sav for writing: Permission denied\n")) << r.err;
-    EXPECT_TRUE(contains(r.err, "can't write NScrllog.dat: Permission denied\n")) << r.err;
+    // Each failure once, with the cause the system gave.
+    for (const char* line : {"can't open save file save1.dat for writing: ", "can't open gloval.sav for writing: ",
+                             "can't write NScrllog.dat: ", "can't open envdata for writing: "}) {
+        size_t at = r.err.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << r.err;
+        size_t cause = at + std::strlen(line);
+        EXPECT_TRUE(cause < r.err.size() && r.err[cause] >= 'A' && r.err[cause] <= 'Z') << r.err.substr(at, 80);
+    }
     EXPECT_EQ(game.read("gloval.sav"), "old globals");
     EXPECT_FALSE(game.exists("save1.dat"));
     EXPECT_EQ(leftovers(game.path()), "");
