@@ -191,8 +191,11 @@ TEST(SaveKill, EveryFileIsTheOldOrTheNewVersion)
     }
     ASSERT_EQ(count, SAVES) << runs << " runs, " << kills << " kills";
     EXPECT_GT(kills, 5);
-    // The runs after the last kill started over what it left behind.
+    // The next start clears what the last kill left behind.
+    RunResult after = runGame(game, plain);
+    ASSERT_TRUE(after.exited && after.status == 0) << after.describe();
     EXPECT_EQ(temporaries(game), std::vector<std::string>{});
+    EXPECT_EQ(globalCount(game.read("gloval.sav")), SAVES);
     RecordProperty("kills", kills);
     RecordProperty("temporaries_seen_after_kills", temporaries_left);
 }
