@@ -305,7 +305,10 @@ bool writeFileAtomically(const char* path, const void* data, size_t length, Writ
         ok = false;
     }
     if (ok && ::rename(temp_name.data(), target.c_str()) != 0) {
+        // The bytes are written; it is the file's own place that can't be
+        // taken (a folder of its name, say): as good as not opening it.
         error = errno;
+        report.opening = true;
         ok = false;
     }
     if (!ok) {

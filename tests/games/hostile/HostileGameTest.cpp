@@ -139,6 +139,8 @@ const char SAVING_GAME[] =
     "*define\nglobalon\nlabellog\nkidokuskip\ngame\n*start\nmov %300, 7\n"
     "savegame 1\nsaved_and_going_on\nmov %300, 8\nend\n";
 const char GOING_ON[] = " command [saved_and_going_on] is not supported yet!!";
+// The failed save is also told on screen until a click.
+gametest::FeedStep closeSaveNotice() { return gametest::leftClick(50, "notice: saving to slot 1 failed"); }
 
 std::string leftovers(const std::string& dir)
 {
@@ -162,6 +164,7 @@ TEST(FailedWrites, AReadOnlyGameFolderKeepsTheGameGoing)
     options.environment["XDG_DATA_HOME"] = home.path();
     // The administrator writes anywhere; the game runs as nobody then.
     options.user = 65534;
+    options.input = {closeSaveNotice()};
     RunResult r = runGame(game, options);
     ::chmod(game.path().c_str(), 0755);
     ::chmod(home.path().c_str(), 0755);
@@ -195,6 +198,7 @@ TEST(FailedWrites, AFullDiskKeepsTheGameGoingAndTheOldFiles)
         struct rlimit limit = {4096, 4096};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(77);
     };
+    options.input = {closeSaveNotice()};
     RunResult r = runGame(game, options);
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0) << r.describe();

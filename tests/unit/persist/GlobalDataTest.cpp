@@ -198,7 +198,7 @@ TEST(GlobalData, AFailedFileIsReportedWithItsCauseAndTheOthersAreWritten)
         const char* message;
     };
     const Case cases[] = {
-        {"gloval.sav", "can't write gloval.sav: Is a directory\n"},
+        {"gloval.sav", "can't open gloval.sav for writing: Is a directory\n"},
         {"NScrflog.dat", "can't write NScrflog.dat: Is a directory\n"},
         {"NScrllog.dat", "can't write NScrllog.dat: Is a directory\n"},
         {"kidoku.dat", "can't write kidoku.dat: Is a directory\n"},

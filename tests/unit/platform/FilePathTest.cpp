@@ -215,7 +215,7 @@ TEST(FilePath, FailedAtomicWriteLeavesTheOldFileAndNoLeftovers)
     std::filesystem::create_directories(dir.file("kidoku.dat/inside"));
     EXPECT_FALSE(platform::writeFileAtomically((dir.path() + "\\kidoku.dat").c_str(), "x", 1, &failure));
     EXPECT_NE(failure.error, 0);
-    EXPECT_FALSE(failure.opening);
+    EXPECT_TRUE(failure.opening);
     EXPECT_EQ(countEntries(dir.path()), 2);
 }
 
