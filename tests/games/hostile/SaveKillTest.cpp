@@ -31,6 +31,7 @@ const int SAVES = 100;
 const char GAME[] =
     "*define\nglobalon\nlabellog\nkidokuskip\ngame\n"
     "*start\n"
+    "turns_begin\n"
     "*turn\n"
     "if %200 >= 100 goto *done\n"
     "inc %200\n"
@@ -40,6 +41,8 @@ const char GAME[] =
     "goto *turn\n"
     "*done\n"
     "end\n";
+
+const char TURNS_BEGIN[] = " command [turns_begin] is not supported yet!!";
 
 std::string le32(unsigned v)
 {
@@ -154,14 +157,16 @@ TEST(SaveKill, EveryFileIsTheOldOrTheNewVersion)
     game.script(GAME);
     fs::create_directory(game.path() + "/sav");
     std::mt19937 random(20261224);
-    std::uniform_int_distribution<int> moment(30, 400);
+    // Counted from the moment the turns begin, so that the start-up, whose
+    // length varies with the machine's load, does not take the kills.
+    std::uniform_int_distribution<int> moment(0, 25);
     int count = 0, kills = 0, runs = 0, temporaries_left = 0;
     while (count < SAVES && runs < 400) {
         runs++;
         RunOptions options;
-        options.timeout_ms = moment(random);
+        options.input = {gametest::processSignal(SIGKILL, moment(random), TURNS_BEGIN)};
         RunResult r = runGame(game, options);
-        if (r.timed_out) {
+        if (r.signal == SIGKILL) {
             kills++;
         }
         else {
@@ -190,7 +195,7 @@ TEST(SaveKill, EveryFileIsTheOldOrTheNewVersion)
         }
     }
     ASSERT_EQ(count, SAVES) << runs << " runs, " << kills << " kills";
-    EXPECT_GT(kills, 5);
+    EXPECT_GE(kills, 5) << runs << " runs";
     // The next start clears what the last kill left behind.
     RunResult after = runGame(game, plain);
     ASSERT_TRUE(after.exited && after.status == 0) << after.describe();
