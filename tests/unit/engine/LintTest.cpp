@@ -30,6 +30,7 @@ LintResult lintGame(const Files& files, ScriptLint::Options options = ScriptLint
     for (const auto& file : files) game.write(file.first, file.second);
     MorvaneLabel engine;
     engine.setArchivePath(game.path().c_str());
+    if (files.count("game.exe")) engine.setKeyEXE((game.path() + "/game.exe").c_str());
     ScriptLint lint(engine, options);
     LintResult r;
     r.loaded = lint.run();
@@ -50,6 +51,23 @@ std::string scrambled(const std::string& text, unsigned char key)
 {
     std::string out = text;
     for (char& c : out) c = static_cast<char>(c ^ key);
+    return out;
+}
+
+// An "executable" with a run of 256 distinct bytes, and a script scrambled
+// so that the key table it gives turns it back.
+std::string keyRun()
+{
+    std::string run;
+    for (int i = 0; i < 256; i++) run += static_cast<char>((i * 7 + 3) & 0xFF);
+    return run;
+}
+std::string keyExecutable() { return "MZMZ\x01\x01" + keyRun() + "tail"; }
+std::string keyed(const std::string& text)
+{
+    const std::string run = keyRun();
+    std::string out;
+    for (unsigned char c : text) out += run[c ^ 0x84];
     return out;
 }
 
@@ -173,6 +191,9 @@ TEST(Lint, EachFindingWithItsFileAndLine)
           "3.txt:1: warning: label *three is never reached", "3.txt:2: error: mov: ) is not found."}},
         {"the scrambled form", {{"nscript.dat", scrambled(game("", "\ngoto *nope\n"), 0x84)}},
          {"nscript.dat:5: error: goto: no label *nope"}},
+        {"the form scrambled with the key table of an executable",
+         {{"nscript.___", keyed(game("", "goto *nope\n"))}, {"game.exe", keyExecutable()}},
+         {"nscript.___:4: error: goto: no label *nope"}},
     };
     for (const Case& c : cases) {
         LintResult r = lintGame(c.files);
@@ -205,6 +226,14 @@ TEST(Lint, NoScriptIsNoRun)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(r.loaded);
     EXPECT_NE(std::string::npos, err.find("can't open any of 0.txt"));
+
+    // The keyed form without its executable stops the loader; the lint
+    // tells why and ends.
+    testing::internal::CaptureStderr();
+    r = lintGame({{"nscript.___", keyed("*define\ngame\n*start\nend\n")}});
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(r.loaded);
+    EXPECT_EQ("readScriptSub: the EXE file must be specified with --key-exe option.\n", err);
 }
 
 // The same clean game in every form the loader reads lints clean in each.
@@ -220,6 +249,7 @@ TEST(Lint, CleanGameInEveryFormHasNoFinding)
         {{"0.txt", script}},
         {{"nscript.dat", scrambled(script, 0x84)}},
         {{"nscr_sec.dat", secure}},
+        {{"nscript.___", keyed(script)}, {"game.exe", keyExecutable()}},
     };
     for (const Files& files : forms) {
         LintResult r = lintGame(files);
