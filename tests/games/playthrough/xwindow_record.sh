@@ -1,7 +1,8 @@
 #!/bin/sh
 # A route through the bundled demo recorded in a real X window under Xvfb,
-# played with xdotool as a player would (the title, the language choice,
-# a few pages, Shift+Q), then replayed headless on the virtual clock: the
+# shown twice as large (the pointer's window positions are recorded as game
+# pixels), played with xdotool as a player would (the title, the language
+# choice, a few pages, Shift+Q), then replayed headless on the virtual clock: the
 # replay must take the same route to the same end and show the same picture
 # at every input wait. Prints the played and the replayed time.
 # Usage: xwindow_record.sh MORVANE FONT DEMO_DIR. Exits 77 (skipped) without
@@ -25,22 +26,22 @@ cp -r "$DEMO" "$WORK/replayed-game"
 cat > "$WORK/play.sh" <<'PLAY'
 #!/bin/sh
 # Runs inside the X server.
-"$MORVANE" --root "$WORK/played-game" --font "$FONT" --record "$WORK/route.txt" --shots "$WORK/played" \
+"$MORVANE" --root "$WORK/played-game" --font "$FONT" --scale 2 --record "$WORK/route.txt" --shots "$WORK/played" \
   > "$WORK/out.txt" 2> "$WORK/err.txt" &
 pid=$!
 for i in $(seq 1 100); do grep -q '^Display:' "$WORK/out.txt" 2>/dev/null && break; sleep 0.05; done
 wid=$(xdotool search --sync --name '^Morvane' | head -1)
 [ -n "$wid" ] || { kill $pid; exit 2; }
 sleep 2
-xdotool mousemove --window "$wid" 160 60 click 1
+xdotool mousemove --window "$wid" 320 120 click 1
 sleep 4
 # The first choice: English.
-xdotool mousemove --window "$wid" 70 204
+xdotool mousemove --window "$wid" 140 408
 sleep 0.5
 xdotool click 1
 for page in 1 2 3 4 5 6; do
   sleep 1.5
-  xdotool mousemove --window "$wid" 160 100 click 1
+  xdotool mousemove --window "$wid" 320 200 click 1
 done
 sleep 1
 xdotool keydown --window "$wid" shift key --window "$wid" q keyup --window "$wid" shift
@@ -54,12 +55,14 @@ fail() { echo "$1"; for f in out.txt err.txt route.txt replay-out.txt replay-err
 
 start=$(date +%s.%N)
 WORK=$WORK MORVANE=$MORVANE FONT=$FONT SDL_AUDIODRIVER=dummy timeout 60 \
-  xvfb-run -a -s "-screen 0 640x480x24" "$WORK/play.sh" || fail "the recorded play did not run"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$WORK/play.sh" || fail "the recorded play did not run"
 played=$(echo "$(date +%s.%N) - $start" | bc)
 [ "$(cat "$WORK/status.txt" 2>/dev/null)" = 0 ] || fail "Shift+Q did not end the recorded game with status 0"
 shots=$(ls "$WORK/played" | wc -l)
 [ "$shots" -ge 5 ] || fail "only $shots pictures were taken while playing"
 grep -q ' key down q ' "$WORK/route.txt" || fail "Shift+Q is not in the recording"
+# The choice was clicked at window (140, 408): game pixel (70, 204).
+grep -q ' button left up 70 204$' "$WORK/route.txt" || fail "the click on the choice is not in game pixels"
 
 start=$(date +%s.%N)
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "$MORVANE" --root "$WORK/replayed-game" --font "$FONT" \
