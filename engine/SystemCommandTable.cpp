@@ -5,6 +5,8 @@
 const MorvaneLabel::FuncLUT MorvaneLabel::system_func_lut[] = {
     {"abssetcursor", &MorvaneLabel::setcursorCommand},
     {"caption", &MorvaneLabel::captionCommand},
+    {"insertmenu", &MorvaneLabel::insertmenuCommand},
+    {"resetmenu", &MorvaneLabel::resetmenuCommand},
     {"exec_dll", &MorvaneLabel::exec_dllCommand},
     {"fileexist", &MorvaneLabel::fileexistCommand},
     {"getcursorpos", &MorvaneLabel::getcursorposCommand},

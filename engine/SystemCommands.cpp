@@ -210,6 +210,35 @@ int MorvaneLabel::captionCommand()
     return RESULT_CONTINUE;
 }
 
+// ---- The right-click menu list ----
+
+int MorvaneLabel::resetmenuCommand()
+{
+    deleteRMenuLink();
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::insertmenuCommand()
+{
+    ScriptHandler& h = script_handler;
+    RMenuLink* link = new RMenuLink();
+    setStr(&link->label, h.readStr());
+    h.end_flags = ScriptHandler::END_NONE;
+    link->system_call_no = getSystemCallNo(h.readLabel());
+    // Before the 1-based position; at the end without one or past the end.
+    int position = rmenu_count + 1;
+    if (h.getEndStatus() & ScriptHandler::END_COMMA) position = h.readInt();
+    RMenuLink* before = &rmenu_list;
+    for (int i = 1; i < position && before->next; i++) before = before->next;
+    link->next = before->next;
+    before->next = link;
+    if (!link->next) last_rmenu_link = link;
+    rmenu_count++;
+    const int width = static_cast<int>(std::strlen(link->label) / 2 + 1);
+    if (width > rmenu_width) rmenu_width = width;
+    return RESULT_CONTINUE;
+}
+
 int MorvaneLabel::fileexistCommand()
 {
     ScriptHandler& h = script_handler;

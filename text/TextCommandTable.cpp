@@ -1,6 +1,7 @@
 #include "engine/MorvaneLabel.h"
 
 const MorvaneLabel::FuncLUT MorvaneLabel::text_func_lut[] = {
+    {"textspeeddefault", &MorvaneLabel::textspeeddefaultCommand},
     {"textspeed", &MorvaneLabel::textspeedCommand},
     {"textshow", &MorvaneLabel::textshowCommand},
     {"texton", &MorvaneLabel::textonCommand},

@@ -173,6 +173,14 @@ int MorvaneLabel::textspeedCommand()
     return RESULT_CONTINUE;
 }
 
+int MorvaneLabel::textspeeddefaultCommand()
+{
+    // Back to the player's speed (or the middle default when none was
+    // chosen): the script's own speed no longer overrides it.
+    sentence_font.wait_time = -1;
+    return RESULT_CONTINUE;
+}
+
 int MorvaneLabel::indentCommand()
 {
     indent_offset = script_handler.readInt();

@@ -266,3 +266,20 @@ TEST(TextDisplay, MissingFontEndsWithItsMessage)
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(contains(r.err, "can't open font file: ")) << r.err;
 }
+
+TEST(TextDisplay, TextspeeddefaultGivesThePlayersSpeedBack)
+{
+    // The define section's speeds are all 0 (instant); the script's own
+    // speed of 100 ms a character holds until textspeeddefault.
+    const std::string line = A + I + U + A + I + U + A + I + "\n";
+    for (bool back : {false, true}) {
+        RunResult r = run("*define\ndefaultspeed 0, 0, 0\ngame\n*start\ntextspeed 100\n" +
+                          std::string(back ? "textspeeddefault\n" : "") + "resettimer\n" + line +
+                          "gettimer %1\nend\n");
+        ASSERT_EQ(r.status, 0) << r.describe();
+        if (back)
+            EXPECT_LT(r.number(1), 400) << "the player's (instant) speed";
+        else
+            EXPECT_GE(r.number(1), 700) << "eight characters at 100 ms";
+    }
+}
