@@ -5,6 +5,7 @@ const MorvaneLabel::FuncLUT MorvaneLabel::sound_func_lut[] = {
     {"avi", &MorvaneLabel::aviCommand},
     {"bgm", &MorvaneLabel::mp3Command},
     {"bgmonce", &MorvaneLabel::mp3Command},
+    {"bgmfadeout", &MorvaneLabel::bgmfadeoutCommand},
     {"bgmstop", &MorvaneLabel::mp3stopCommand},
     {"bgmvol", &MorvaneLabel::mp3volCommand},
     {"chvol", &MorvaneLabel::chvolCommand},

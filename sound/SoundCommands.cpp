@@ -53,6 +53,7 @@ int MorvaneLabel::mp3Command()
     const bool save = isCommand(h, "mp3save") || isCommand(h, "mp3loop") || isCommand(h, "bgm");
     const bool loop = isCommand(h, "mp3loop") || isCommand(h, "bgm");
 
+    fadeOutMusic();
     stopBGM(false);
     music_save_flag = save;
     music_play_loop_flag = loop;
@@ -68,13 +69,21 @@ int MorvaneLabel::mp3Command()
 
 int MorvaneLabel::mp3stopCommand()
 {
+    fadeOutMusic();
     stopBGM(false);
     return RESULT_CONTINUE;
 }
 
 int MorvaneLabel::playstopCommand()
 {
+    fadeOutMusic();
     stopBGM(false);
+    return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::bgmfadeoutCommand()
+{
+    bgm_fadeout_ms = std::max(0, script_handler.readInt());
     return RESULT_CONTINUE;
 }
 
@@ -105,12 +114,14 @@ int MorvaneLabel::playCommand()
         cd_play_loop_flag = loop;
         int track = std::atoi(arg + 1);
         if (track == current_cd_track) return RESULT_CONTINUE;
+        fadeOutMusic();
         stopBGM(false);
         current_cd_track = track;
         playCDAudio();
         return RESULT_CONTINUE;
     }
 
+    fadeOutMusic();
     stopBGM(false);
     setStr(&midi_file_name, arg);
     midi_play_loop_flag = loop;

@@ -223,3 +223,38 @@ TEST(SoundPlayback, ASampleReplacedOnItsChannelPlays)
             EXPECT_EQ(second, c.second_frames) << c.what;
     }
 }
+
+TEST(SoundPlayback, BgmfadeoutLowersTheMusicBeforeItStops)
+{
+    // Music of one level: stopped plainly it drops from full to silence at
+    // once; after `bgmfadeout 400` it passes through lower levels for about
+    // 400 ms first (the volume steps down every few milliseconds), never
+    // rising again.
+    auto between = [](const std::vector<int>& s) {
+        long n = 0;
+        for (int v : s)
+            if (v > 0 && v < LEVEL * 9 / 10) n++;
+        return n;
+    };
+    for (bool fade : {false, true}) {
+        GameDir dir;
+        dir.write("a.wav", constantWav(LEVEL, 2 * MIX_RATE));
+        dir.script(game(std::string(fade ? "bgmfadeout 400\n" : "") + "bgm \"a.wav\"\nwait 300\nbgmstop\nwait 300\n"));
+        DiskRun r = runWithDiskAudio(dir);
+        ASSERT_EQ(r.run.status, 0) << r.describe();
+        ASSERT_GT(countOf(r.left, LEVEL), MIX_RATE / 5) << r.describe();
+        if (!fade) {
+            EXPECT_LT(between(r.left), MIX_RATE / 100) << "a plain stop";
+            continue;
+        }
+        EXPECT_GT(between(r.left), MIX_RATE / 4) << "the fade";
+        EXPECT_LT(between(r.left), MIX_RATE * 6 / 10) << "the fade";
+        // From the first lowered sample on, the level only goes down.
+        long first = -1;
+        for (size_t i = 0; i < r.left.size(); i++)
+            if (r.left[i] < LEVEL && first < 0 && i > 0 && r.left[i - 1] == LEVEL) first = static_cast<long>(i);
+        ASSERT_GE(first, 0);
+        for (size_t i = static_cast<size_t>(first) + 1; i < r.left.size(); i++)
+            ASSERT_LE(r.left[i], r.left[i - 1]) << "at sample " << i;
+    }
+}
