@@ -6,6 +6,7 @@ const MorvaneLabel::FuncLUT MorvaneLabel::system_func_lut[] = {
     {"abssetcursor", &MorvaneLabel::setcursorCommand},
     {"caption", &MorvaneLabel::captionCommand},
     {"insertmenu", &MorvaneLabel::insertmenuCommand},
+    {"mesbox", &MorvaneLabel::mesboxCommand},
     {"resetmenu", &MorvaneLabel::resetmenuCommand},
     {"exec_dll", &MorvaneLabel::exec_dllCommand},
     {"fileexist", &MorvaneLabel::fileexistCommand},

@@ -5,6 +5,7 @@
 #include "engine/MorvaneLabel.h"
 
 #include "archive/BaseReader.h"
+#include "platform/Presenter.h"
 #include "text/Sjis.h"
 #include "text/TextPage.h"
 
@@ -208,6 +209,27 @@ int MorvaneLabel::captionCommand()
     setStr(&wm_icon_string, title.c_str());
     SDL_WM_SetCaption(wm_title_string, wm_icon_string);
     return RESULT_CONTINUE;
+}
+
+int MorvaneLabel::mesboxCommand()
+{
+    ScriptHandler& h = script_handler;
+    const std::string text = h.readStr();
+    const std::string title = h.readStr();
+    char driver[32];
+    if (platform::Presenter::unseenDriver(SDL_VideoDriverName(driver, sizeof(driver)))) {
+        // Nobody could read the box: the message goes to standard output.
+        std::printf("mesbox: %s: %s\n", sjis::toUtf8(title.c_str()).c_str(), sjis::toUtf8(text.c_str()).c_str());
+        return RESULT_CONTINUE;
+    }
+    // The script goes on after the box is closed.
+    mesbox_text = text;
+    mesbox_title = title;
+    shelter_wait_mode = wait_mode;
+    pending_system_call = SYSTEM_MESBOX;
+    enterSystemCall();
+    advancePhase();
+    return RESULT_WAIT;
 }
 
 // ---- The right-click menu list ----

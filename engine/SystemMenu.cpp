@@ -7,6 +7,7 @@
 
 #include "script/FatalError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -198,6 +199,9 @@ void MorvaneLabel::executeSystemCall()
         break;
     case SYSTEM_NOTICE:
         executeSystemNotice();
+        break;
+    case SYSTEM_MESBOX:
+        executeSystemMesbox();
         break;
     default:
         leaveSystemCall(true);
@@ -402,6 +406,31 @@ void MorvaneLabel::executeSystemNotice()
     drawString(TEXT_SAVE_FAILED, white, &menu_font, true, scene_surface, nullptr, &text_layer);
     menu_font.setXY((length - static_cast<int>(std::strlen(TEXT_CLICK_TO_GO_ON))) / 4, 2);
     drawString(TEXT_CLICK_TO_GO_ON, white, &menu_font, true, scene_surface, nullptr, &text_layer);
+    flush(refreshMode(), nullptr, true, false);
+    wait_mode = WAIT_BUTTON;
+    refreshMouseOverButton();
+}
+
+void MorvaneLabel::executeSystemMesbox()
+{
+    if (wait_mode & WAIT_BUTTON) {
+        // Any click or key closes it, as the notice.
+        wait_mode = 0;
+        deleteButtonLink();
+        leaveSystemCall(true);
+        return;
+    }
+    text_layer.fill(0, 0, 0, 0);
+    // The title on the first line, the text two lines below, both centred
+    // in a box as wide as the longer one (cells of two bytes).
+    const int title_length = static_cast<int>(mesbox_title.size());
+    const int text_length = static_cast<int>(mesbox_text.size());
+    const int cells = std::max(1, (std::max(title_length, text_length) + 1) / 2);
+    setupSystemScreen(cells, 3);
+    menu_font.setXY((cells - (title_length + 1) / 2) / 2, 0);
+    drawString(mesbox_title.c_str(), menu_font.plain_color, &menu_font, true, scene_surface, nullptr, &text_layer);
+    menu_font.setXY((cells - (text_length + 1) / 2) / 2, 2);
+    drawString(mesbox_text.c_str(), menu_font.hover_color, &menu_font, true, scene_surface, nullptr, &text_layer);
     flush(refreshMode(), nullptr, true, false);
     wait_mode = WAIT_BUTTON;
     refreshMouseOverButton();

@@ -59,6 +59,8 @@ public:
         SYSTEM_END = 10,
         // The notice of a save that failed; no script or menu entry names it.
         SYSTEM_NOTICE = 11,
+        // The message box of `mesbox`; no menu entry names it either.
+        SYSTEM_MESBOX = 12,
     };
 
     // A transition effect: a numbered definition of `effect`, the window

@@ -311,3 +311,13 @@ TEST(SystemCommands, ExecDllReadsTheResultsOfThePluginsSection)
     EXPECT_TRUE(contains(r.out, "  getret_int = -42\n")) << r.out;
     EXPECT_TRUE(contains(r.err, "  The DLL is not found in dll.txt.\n")) << r.err;
 }
+
+TEST(SystemCommands, MesboxWithoutAWindowPrintsItsMessageAndGoesOn)
+{
+    // Under the dummy video driver nobody sees a box: the title and the text
+    // go to standard output (in UTF-8) and the script goes on at once.
+    RunResult r = run(game("mesbox \"\x82\xa0 done\", \"Story\"\nmov %1, 1\n"));
+    ASSERT_EQ(r.status, 0) << r.describe();
+    EXPECT_TRUE(contains(r.out, "mesbox: Story: \xe3\x81\x82 done\n")) << r.out;
+    EXPECT_EQ(r.number(1), 1);
+}

@@ -358,3 +358,42 @@ TEST_F(SystemCall, TheLookbackShowsThePreviousPageInItsColour)
     EXPECT_GE(shown.green(), 48);
     EXPECT_GE(shown.blue(), 24);
 }
+
+TEST_F(SystemCall, MesboxShowsItsTextInTheMenuColoursUntilAnswered)
+{
+    engine.text_layer.cell_count = 1;
+    engine.text_layer.allocImage(320, 240);
+    ASSERT_NE(engine.text_layer.image, nullptr);
+    engine.menu_font.font_size[0] = engine.menu_font.font_size[1] = 26;
+    engine.menu_font.pitch[0] = 26;
+    engine.menu_font.pitch[1] = 28;
+    // The title in the plain colour (red), the text in the hover one (blue).
+    const unsigned char red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
+    std::copy(red, red + 3, engine.menu_font.plain_color);
+    std::copy(blue, blue + 3, engine.menu_font.hover_color);
+    engine.mesbox_title = "\x82\xa0";
+    engine.mesbox_text = "\x82\xa0\x82\xa0\x82\xa0\x82\xa0";
+
+    open(ScriptParser::SYSTEM_MESBOX);
+    EXPECT_TRUE(engine.in_system_call);
+    EXPECT_EQ(engine.wait_mode, WAIT_BUTTON);
+    // Centred: four cells of 13 pixels on the screen around its middle.
+    LayerText shown = layerText(engine.text_layer);
+    EXPECT_GT(shown.right, 160 + 13);
+    EXPECT_LT(shown.right, 160 + 2 * 13 + 2);
+    int red_rows = 0, blue_rows = 0;
+    SDL_Surface* s = engine.text_layer.image;
+    for (int y = 0; y < s->h; y++)
+        for (int x = 0; x < s->w; x++) {
+            if (engine.text_layer.alpha_plane[y * s->w + x] < 200) continue;
+            const Uint16 c = static_cast<const Uint16*>(s->pixels)[y * s->pitch / 2 + x];
+            if ((c >> 11) > 20 && (c & 0x1f) < 5) red_rows = std::max(red_rows, y);
+            if ((c & 0x1f) > 20 && (c >> 11) < 5) blue_rows = std::max(blue_rows, y);
+        }
+    EXPECT_GT(red_rows, 0);
+    EXPECT_GT(blue_rows, red_rows) << "the text stands below the title";
+
+    answer(0);
+    EXPECT_FALSE(engine.in_system_call);
+    EXPECT_EQ(engine.wait_mode, WAIT_INPUT | WAIT_TEXT | WAIT_TIMER);
+}
