@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -373,6 +374,15 @@ void readCommandLine(MorvaneLabel& engine, int argc, char** argv)
     for (const Pending& p : from_command_line)
         if (p.option == root) engine.setArchivePath(p.argument.c_str());
     std::vector<Pending> settings = settingsFromFile(gameName(engine.archive_path));
+    // The two switches only ever turn a mode on; --window typed at the start
+    // must still win over a fullscreen the file asks for.
+    const Option* window = findByLongName("window");
+    const Option* fullscreen = findByLongName("fullscreen");
+    for (const Pending& p : from_command_line)
+        if (p.option == window)
+            settings.erase(std::remove_if(settings.begin(), settings.end(),
+                                          [fullscreen](const Pending& s) { return s.option == fullscreen; }),
+                           settings.end());
     settings.insert(settings.end(), from_command_line.begin(), from_command_line.end());
 
     StartSettings start;

@@ -181,6 +181,12 @@ TEST(CommandLineSettings, CommandLineOverGameSectionOverDefault)
     EXPECT_EQ(str(engine.key_exe_file), "(null)");  // another game's section
     EXPECT_EQ(str(engine.archive_path), game + "\\");
 
+    // --window typed at the start wins over the section's fullscreen.
+    MorvaneLabel windowed;
+    parseWithSettings(windowed, ini, {game, "--window"});
+    EXPECT_FALSE(windowed.fullscreen_mode);
+    EXPECT_TRUE(windowed.window_mode);
+
     // "." names the directory it stands for.
     {
         char cwd[4096];
