@@ -85,12 +85,18 @@ void MorvaneLabel::keyDownEvent(SDL_KeyboardEvent* event)
 
 void MorvaneLabel::takeScreenshot(bool window_picture)
 {
-    // The window shows the game picture as it is until a scaled window
-    // exists; then its own surface is the scaled picture.
-    SDL_Surface* window = SDL_GetVideoSurface();
-    SDL_Surface* picture = window_picture && window ? window : display_surface;
+    if (!display_surface) return;
+    // The window's picture is made by SDL's renderer and cannot be read
+    // back; it is made again here the same way, at the window's size.
+    SDL_Surface* window = nullptr;
+    if (window_picture) {
+        int w = 0, h = 0;
+        presenter.windowSize(&w, &h);
+        window = screenshots::fitPicture(display_surface, w, h, presenter.smooth());
+    }
     const std::string dir = platform::toHostPath(script_handler.save_folder.writePath(archive_path, "screenshots").c_str());
-    const std::string path = screenshots::save(picture, dir);
+    const std::string path = screenshots::save(window ? window : display_surface, dir);
+    if (window) SDL_FreeSurface(window);
     if (!path.empty()) std::printf("screenshot: %s\n", path.c_str());
 }
 

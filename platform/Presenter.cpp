@@ -17,6 +17,7 @@ struct Sdl2Window {
     void* (*get_window)() = nullptr;
     void (*set_resizable)(void*, int) = nullptr;
     void (*set_minimum_size)(void*, int, int) = nullptr;
+    void (*get_size)(void*, int*, int*) = nullptr;
 
     static const Sdl2Window& get()
     {
@@ -27,6 +28,7 @@ struct Sdl2Window {
                 a.set_resizable = reinterpret_cast<void (*)(void*, int)>(dlsym(sdl2, "SDL_SetWindowResizable"));
                 a.set_minimum_size =
                     reinterpret_cast<void (*)(void*, int, int)>(dlsym(sdl2, "SDL_SetWindowMinimumSize"));
+                a.get_size = reinterpret_cast<void (*)(void*, int*, int*)>(dlsym(sdl2, "SDL_GetWindowSize"));
             }
             return a;
         }();
@@ -129,6 +131,21 @@ void Presenter::present(const SDL_Rect* rects, int count)
 {
     if (!surface_ || !rects || count <= 0) return;
     SDL_UpdateRects(surface_, count, const_cast<SDL_Rect*>(rects));
+}
+
+void Presenter::windowSize(int* w, int* h) const
+{
+    *w = width_ * scale_;
+    *h = height_ * scale_;
+    const Sdl2Window& api = Sdl2Window::get();
+    if (window_ && api.get_size) {
+        int ww = 0, wh = 0;
+        api.get_size(window_, &ww, &wh);
+        if (ww > 0 && wh > 0) {
+            *w = ww;
+            *h = wh;
+        }
+    }
 }
 
 void Presenter::presentAll()

@@ -58,6 +58,10 @@ public:
     int scale() const { return scale_; }
     // The window can be resized and has a size of its own.
     bool windowed() const { return window_ != nullptr; }
+    // The size of the window's inside (the picture and its bars): asked of
+    // the window when there is one, else the picture's size times scale().
+    void windowSize(int* w, int* h) const;
+    bool smooth() const { return options_.smooth; }
 
 private:
     SDL_Surface* setMode(bool fullscreen);
