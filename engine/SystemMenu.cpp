@@ -317,6 +317,8 @@ void MorvaneLabel::executeSystemYesNo()
                     break;
                 }
                 leaveSystemCall(false);
+                // The window closes onto the loaded scene, not the one before.
+                refreshSurface(windowless_surface, nullptr, DRAW_SCENE);
                 text_on = false;
                 indent_offset = 0;
                 line_state = 0;

@@ -26,6 +26,8 @@ int MorvaneLabel::loadgameCommand()
     int no = script_handler.readInt();
     if (no < 0) errorAndExit("loadgame: no < 0.");
     if (loadSaveFile(no) != 0) return RESULT_CONTINUE;
+    // The window closes onto the loaded scene, not the one before.
+    refreshSurface(windowless_surface, nullptr, DRAW_SCENE);
 
     dirty_rect.fill(screen_width, screen_height);
     flush(refreshMode(), nullptr, true, false);

@@ -181,3 +181,40 @@ TEST(TextScreenshot, WindowEffectZeroShowsTheTextAtOnce)
     EXPECT_EQ(held(closed.at(5, 5)), blue);
     EXPECT_EQ(held(closed.at(50, 70)), blue) << "the window is gone with its text";
 }
+
+TEST(TextScreenshot, ClosingTheWindowAfterALoadShowsTheLoadedScene)
+{
+    // The slot holds a blue scene with the window open; before the load the
+    // scene is red behind the open window. After the load the first close
+    // of the window (lsp, no print) must leave the loaded blue scene in the
+    // window area, not the red one from before the load.
+    GameDir game;
+    gametest::writeClickCursors(game);
+    game.write("dot.bmp", gametest::bmpBytes(Image(2, 2, Rgb{0, 255, 0})));
+    game.script(";mode320\n*define\nglobalon\ngame\n*start\n"
+                "setwindow 40,60,10,2,24,24,2,2,0,0,0,\"#80a060\",20,40,299,159\n"
+                "textspeed 0\nautoclick 10\n"
+                "bg \"#0000ff\",1\n" +
+                A + "\\\n" + I + "@\n"
+                "if %200 == 1 goto *after\n"
+                "savegame 1\n"
+                "bg \"#ff0000\",1\n" +
+                U + "@\n"
+                "mov %200, 1\n"
+                "loadgame 1\n"
+                "*after\n"
+                "lsp 5, \"dot.bmp\", 300, 220\n"
+                "getscreenshot 320,240\n"
+                "savescreenshot \"shot.bmp\"\n"
+                "mov %200, 0\n"
+                "end\n");
+    RunResult r = runGame(game);
+    ASSERT_TRUE(r.exited) << r.describe();
+    ASSERT_EQ(r.status, 0) << r.describe();
+    const Image shot = gametest::loadBmp(game.path() + "/shot.bmp");
+    ASSERT_EQ(shot.w, 320) << r.describe();
+    const Pixel565 blue = held(gametest::throughRgb565(Rgb{0, 0, 255}));
+    EXPECT_EQ(held(shot.at(5, 5)), blue) << "outside the window";
+    EXPECT_EQ(held(shot.at(25, 150)), blue) << "inside the window area, now closed";
+    EXPECT_EQ(held(shot.at(100, 100)), blue) << "inside the window area, now closed";
+}
