@@ -202,6 +202,22 @@ TEST(Lint, EachFindingWithItsFileAndLine)
     }
 }
 
+// Every command of the parser's and the engine's tables is known to the
+// lint as it stands, whoever added it.
+TEST(Lint, EveryCommandOfTheTablesIsKnown)
+{
+    std::string body;
+    for (const ScriptParser::FuncLUT* row = ScriptParser::func_lut; row->method; row++)
+        body += std::string(row->command) + "\n";
+    for (int t = 0; MorvaneLabel::engine_command_tables[t]; t++)
+        for (const MorvaneLabel::FuncLUT* row = MorvaneLabel::engine_command_tables[t]; row->method; row++)
+            body += std::string(row->command) + "\n";
+    for (const char* name : {"mesbox", "bgmfadeout", "resetmenu", "insertmenu", "textspeeddefault"})
+        EXPECT_NE(std::string::npos, body.find(std::string("\n") + name + "\n")) << name;
+    LintResult r = lintGame({{"0.txt", game("", body)}});
+    for (const std::string& line : r.lines) EXPECT_EQ(std::string::npos, line.find("unknown command")) << line;
+}
+
 TEST(Lint, EnglishTextModeTakesSlashesAsText)
 {
     ScriptLint::Options english;
