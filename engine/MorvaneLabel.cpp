@@ -497,9 +497,12 @@ void MorvaneLabel::quit()
 
 int MorvaneLabel::endCommand()
 {
-    if (playthrough.replaying())
+    if (playthrough.replaying()) {
+        // The played game went on after this: the script changed under the route.
+        if (const playthrough::Event* left = playthrough.next()) replayMismatch(*left, "the game ended");
         std::printf("replay: %lu events, ended at %s\n", static_cast<unsigned long>(playthrough.deliveredCount()),
                     scriptPosition().c_str());
+    }
     quit();
     std::fflush(stdout);
     // A replay whose pictures differ from the ones it was compared with

@@ -161,6 +161,26 @@ TEST_F(RecordedRoute, DifferingPicturesAreCountedAndEndWithStatusFour)
     EXPECT_TRUE(contains(again.out, " pixels differ")) << again.out;
 }
 
+TEST(PlaythroughFile, AGameThatEndsBeforeItsRouteStopsTheReplay)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\nclick\nmov %1, 1\nend\n");
+    // The game ends after the first click; the route goes on.
+    RunOptions options;
+    options.arguments = {"--replay", gametest::writeRoute(game, {"1 *start:1 100 button left up 5 5",
+                                                                 "2 *start:3 200 button left up 5 5"})};
+    RunResult r = runGame(game, options);
+    EXPECT_EQ(r.status, 3) << r.describe();
+    EXPECT_TRUE(contains(r.err, "(the game ended): line 3 of the recording expects input wait 2 at *start:3")) << r.err;
+    EXPECT_EQ(r.number(1), 1);
+
+    // The same route without its second line ends normally.
+    options.arguments = {"--replay", gametest::writeRoute(game, {"1 *start:1 100 button left up 5 5"})};
+    r = runGame(game, options);
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_TRUE(contains(r.out, "replay: 1 events, ended at *start:")) << r.out;
+}
+
 TEST(PlaythroughFile, DamagedRecordingsAreRefusedWithTheirLine)
 {
     struct Case {
