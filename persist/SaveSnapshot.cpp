@@ -27,6 +27,12 @@ int clampAlpha(int a) { return std::clamp(a, 0, 256); }
 
 SaveSerializer::Scale scaleOf(const MorvaneLabel& e) { return {e.screen_scale_num, e.screen_scale_den}; }
 
+static_assert(Snapshot::SPRITES == MorvaneLabel::MAX_SPRITE_NUM, "a snapshot holds every sprite");
+static_assert(Snapshot::SPRITES2 == MorvaneLabel::MAX_SPRITE2_NUM, "a snapshot holds every second-layer sprite");
+static_assert(Snapshot::BARS == MorvaneLabel::MAX_PARAM_NUM && Snapshot::NUMBERS == MorvaneLabel::MAX_PARAM_NUM,
+              "a snapshot holds every bar and drawn number");
+static_assert(MorvaneLabel::STANDING_NUM == 3, "a snapshot holds three standing figures");
+
 const int SNAPSHOT_VERSION = MorvaneLabel::SAVE_MAJOR_VERSION * 100 + MorvaneLabel::SAVE_MINOR_VERSION;
 
 }  // namespace
