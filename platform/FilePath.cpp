@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -35,7 +36,17 @@ struct DirectoryListing {
     struct timespec modified = {};
     // Case-folded name -> the first real name (in byte order) with that spelling.
     std::unordered_map<std::string, std::string> by_folded_name;
+    // Every real name, as it is.
+    std::unordered_set<std::string> names;
+    // Read two seconds or more after the directory's last change. A change
+    // within the same clock tick as the reading could leave the modification
+    // time as it was, so only a settled listing may tell that a name is not
+    // there at all.
+    bool settled = false;
 };
+
+// What a directory's listing says of one name.
+enum class ListingAnswer { Unknown, Absent, Present };
 
 class DirectoryCache {
 public:
@@ -43,21 +54,29 @@ public:
     std::string findIgnoringCase(const std::string& dir, const std::string& name)
     {
         struct stat st;
-        if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
-
+        if (!statDirectory(dir, &st)) return std::string();
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = listings_.find(dir);
-        if (it == listings_.end() || it->second.device != st.st_dev || it->second.inode != st.st_ino ||
-            it->second.modified.tv_sec != st.st_mtim.tv_sec || it->second.modified.tv_nsec != st.st_mtim.tv_nsec) {
-            DirectoryListing listing;
-            if (!readListing(dir, &listing)) return std::string();
-            listing.device = st.st_dev;
-            listing.inode = st.st_ino;
-            listing.modified = st.st_mtim;
-            it = listings_.insert_or_assign(dir, std::move(listing)).first;
-        }
-        auto found = it->second.by_folded_name.find(foldCase(name));
-        return found == it->second.by_folded_name.end() ? std::string() : found->second;
+        const DirectoryListing* listing = freshListing(dir, st);
+        if (!listing) return std::string();
+        auto found = listing->by_folded_name.find(foldCase(name));
+        return found == listing->by_folded_name.end() ? std::string() : found->second;
+    }
+
+    // Whether `dir` (its stat in st) holds a name that is `name` in any case.
+    // Present when the very name is there; Absent when no spelling of it is.
+    ListingAnswer lookUp(const std::string& dir, const struct stat& st, const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const DirectoryListing* listing = freshListing(dir, st);
+        if (!listing) return ListingAnswer::Unknown;
+        if (listing->names.count(name)) return ListingAnswer::Present;
+        if (!listing->settled || listing->by_folded_name.count(foldCase(name))) return ListingAnswer::Unknown;
+        return ListingAnswer::Absent;
+    }
+
+    static bool statDirectory(const std::string& dir, struct stat* st)
+    {
+        return ::stat(dir.empty() ? "." : dir.c_str(), st) == 0 && S_ISDIR(st->st_mode);
     }
 
     void clear()
@@ -67,6 +86,27 @@ public:
     }
 
 private:
+    // The listing of dir, read again when the directory changed since (its
+    // device, inode or modification time differ). Called with mutex_ held.
+    const DirectoryListing* freshListing(const std::string& dir, const struct stat& st)
+    {
+        auto it = listings_.find(dir);
+        const std::time_t now = std::time(nullptr);
+        const bool can_settle = now >= st.st_mtim.tv_sec + 2;
+        if (it == listings_.end() || it->second.device != st.st_dev || it->second.inode != st.st_ino ||
+            it->second.modified.tv_sec != st.st_mtim.tv_sec || it->second.modified.tv_nsec != st.st_mtim.tv_nsec ||
+            (!it->second.settled && can_settle)) {
+            DirectoryListing listing;
+            if (!readListing(dir, &listing)) return nullptr;
+            listing.device = st.st_dev;
+            listing.inode = st.st_ino;
+            listing.modified = st.st_mtim;
+            listing.settled = can_settle;
+            it = listings_.insert_or_assign(dir, std::move(listing)).first;
+        }
+        return &it->second;
+    }
+
     static bool readListing(const std::string& dir, DirectoryListing* listing)
     {
         DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -80,7 +120,10 @@ private:
         // Sorted first, so that of two names differing only in case the same
         // one is chosen whatever order the file system lists them in.
         std::sort(names.begin(), names.end());
-        for (std::string& n : names) listing->by_folded_name.emplace(foldCase(n), std::move(n));
+        for (std::string& n : names) {
+            listing->by_folded_name.emplace(foldCase(n), n);
+            listing->names.insert(std::move(n));
+        }
         return true;
     }
 
@@ -207,6 +250,30 @@ std::string resolvePath(const char* path)
 {
     std::string host = toHostPath(path);
     if (host.empty()) return std::string();
+
+    // Most lookups are a resource probed among the loose files before the
+    // archive index. The nearest directory above it that exists as spelled
+    // is found, and that directory's cached listing answers for the next
+    // component: when no spelling of it is there, nothing below can be
+    // found; when the very name is, the file is there as spelled. That takes
+    // one or two stat calls where the walk below takes one per component.
+    // Anything else (another case, Shift_JIS spellings, dots) takes the walk.
+    std::string dir = host, base;
+    for (int up = 0; up < 4; up++) {
+        std::string above;
+        splitLast(dir, &above, &base);
+        if (above == dir || base.empty() || base == "." || base == ".." || hasHighBytes(base)) break;
+        struct stat dir_st;
+        if (DirectoryCache::statDirectory(above, &dir_st)) {
+            const ListingAnswer answer = directoryCache().lookUp(above, dir_st, base);
+            if (answer == ListingAnswer::Absent) return std::string();
+            if (answer == ListingAnswer::Present && up == 0 && exists(host)) return host;
+            break;
+        }
+        if (above.empty()) break;
+        dir = above;
+    }
+
     if (exists(host)) return host;
 
     std::string resolved = host[0] == '/' ? "/" : "";

@@ -7,6 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utime.h>
+
+#include <ctime>
+
 #include <cstring>
 #include <random>
 
@@ -27,6 +31,9 @@ struct BigArchive {
         entries.reserve(kEntries);
         for (int i = 0; i < kEntries; i++) entries.push_back(Entry{entryName(i), textBytes(std::to_string(i))});
         writeFile(dir.file("arc.nsa"), buildArchive(entries, BaseReader::ARCHIVE_NSA));
+        // As an installed game: the directory last changed an hour ago.
+        const struct utimbuf past = {std::time(nullptr) - 3600, std::time(nullptr) - 3600};
+        ::utime(dir.prefix().c_str(), &past);
     }
 };
 

@@ -129,6 +129,50 @@ TEST(FilePath, CachedListingsNoticeNewFiles)
     EXPECT_EQ(platform::resolvePath((dir.path() + "/TWO.txt").c_str()), dir.file("Two.txt"));
 }
 
+// An installed game's directory has not changed for long: its listing then
+// answers lookups of missing names (and of names under missing folders)
+// alone, and must still see every change made later.
+TEST(FilePath, SettledListingsAnswerMissesAndStillNoticeChanges)
+{
+    TempDir dir;
+    ::mkdir(dir.file("Cg").c_str(), 0755);
+    writeText(dir.file("Cg/Ev1.bmp"), "e");
+    writeText(dir.file("a.txt"), "lower");
+    writeText(dir.file("A.txt"), "upper");
+    const struct utimbuf past = {std::time(nullptr) - 3600, std::time(nullptr) - 3600};
+    ASSERT_EQ(::utime(dir.path().c_str(), &past), 0);
+    ASSERT_EQ(::utime(dir.file("Cg").c_str(), &past), 0);
+
+    struct Case {
+        std::string engine, found;
+    };
+    const Case cases[] = {
+        {"a.txt", dir.file("a.txt")},
+        {"A.txt", dir.file("A.txt")},
+        {"a.TXT", dir.file("A.txt")},  // the first spelling in byte order
+        {"cg\\ev1.BMP", dir.file("Cg/Ev1.bmp")},
+        {"Cg\\Ev1.bmp", dir.file("Cg/Ev1.bmp")},
+        {"b.txt", ""},
+        {"cg\\ev2.bmp", ""},
+        {"sound\\bgm\\x.ogg", ""},
+        {"Cg\\Ev1.bmp\\x", ""},
+    };
+    for (int round = 0; round < 2; round++)
+        for (const Case& c : cases)
+            EXPECT_EQ(platform::resolvePath((dir.path() + "\\" + c.engine).c_str()), c.found) << c.engine;
+
+    writeText(dir.file("B.TXT"), "b");
+    ::mkdir(dir.file("Sound").c_str(), 0755);
+    ::mkdir(dir.file("Sound/Bgm").c_str(), 0755);
+    writeText(dir.file("Sound/Bgm/X.ogg"), "x");
+    writeText(dir.file("Cg/ev2.bmp"), "2");
+    EXPECT_EQ(platform::resolvePath((dir.path() + "\\b.txt").c_str()), dir.file("B.TXT"));
+    EXPECT_EQ(platform::resolvePath((dir.path() + "\\sound\\bgm\\x.ogg").c_str()), dir.file("Sound/Bgm/X.ogg"));
+    EXPECT_EQ(platform::resolvePath((dir.path() + "\\cg\\ev2.bmp").c_str()), dir.file("Cg/ev2.bmp"));
+    ::unlink(dir.file("a.txt").c_str());
+    EXPECT_EQ(platform::resolvePath((dir.path() + "\\a.txt").c_str()), dir.file("A.txt"));
+}
+
 TEST(FilePath, WritingReusesAFileOfAnyCaseElseCreatesItsOwnName)
 {
     TempDir dir;
