@@ -5,6 +5,7 @@
 #include "graphics/SurfaceBlend.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,6 +17,17 @@ bool clipToSurface(SDL_Surface* s, SDL_Rect& r)
     if (!s) return false;
     SDL_Rect whole = {0, 0, static_cast<Uint16>(s->w), static_cast<Uint16>(s->h)};
     return AnimationInfo::doClipping(&r, &whole) == 0 && r.w > 0 && r.h > 0;
+}
+
+// The scene's rectangle, cut to both surfaces, copied onto the display;
+// false when none of it is on them.
+bool copyToDisplay(SDL_Surface* scene, SDL_Surface* display, SDL_Rect rect, SDL_Rect* shown)
+{
+    if (!scene || !display || !clipToSurface(scene, rect) || !clipToSurface(display, rect)) return false;
+    SDL_Rect src = rect, to = rect;
+    SDL_BlitSurface(scene, &src, display, &to);
+    *shown = rect;
+    return true;
 }
 
 }  // namespace
@@ -103,12 +115,8 @@ void MorvaneLabel::refreshSurface(SDL_Surface* dst, SDL_Rect* clip, int mode)
 void MorvaneLabel::flushSub(SDL_Rect& rect, int mode)
 {
     refreshSurface(scene_surface, &rect, mode);
-    SDL_Rect r = rect;
-    if (!scene_surface || !display_surface || !clipToSurface(scene_surface, r) || !clipToSurface(display_surface, r))
-        return;
-    SDL_Rect src = r, to = r;
-    SDL_BlitSurface(scene_surface, &src, display_surface, &to);
-    presenter.present(&r, 1);
+    SDL_Rect shown;
+    if (copyToDisplay(scene_surface, display_surface, rect, &shown)) presenter.present(&shown, 1);
 }
 
 void MorvaneLabel::flushDirect(SDL_Rect& rect, int mode) { flushSub(rect, mode); }
@@ -126,10 +134,18 @@ void MorvaneLabel::flush(int mode, SDL_Rect* rect, bool clear_dirty, bool direct
                 flushSub(box, mode);
             }
             else {
+                // Every rectangle composed and copied first, then all put on
+                // the screen in one call.
+                std::vector<SDL_Rect> shown;
+                shown.reserve(static_cast<size_t>(dirty_rect.num_rects));
                 for (int i = 0; i < dirty_rect.num_rects; i++) {
                     SDL_Rect r = dirty_rect.rects[i];
-                    if (r.w > 0 && r.h > 0) flushSub(r, mode);
+                    if (r.w == 0 || r.h == 0) continue;
+                    refreshSurface(scene_surface, &r, mode);
+                    SDL_Rect s;
+                    if (copyToDisplay(scene_surface, display_surface, r, &s)) shown.push_back(s);
                 }
+                presenter.present(shown.data(), static_cast<int>(shown.size()));
             }
         }
     }
