@@ -34,6 +34,14 @@ if [ -f "$icon" ]; then
 fi
 
 help=$(SDL_VIDEODRIVER=dummy "$prefix/bin/morvane" --help) || say "the installed player's --help failed"
+# The installed player plays a game folder named as a bare word.
+game="$prefix/game"
+mkdir -p "$game"
+printf '*define\ngame\n*start\ninstalled_and_playing\nend\n' > "$game/0.txt"
+font=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
+err=$(cd "$prefix" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=/dev/null/none \
+      "$prefix/bin/morvane" game --font "$font" 2>&1 >/dev/null) || say "the installed player did not play the game: $err"
+echo "$err" | grep -q installed_and_playing || say "the installed player did not run the game's script: $err"
 echo "$help" | grep -q '^Usage: morvane \[option \.\.\.\]$' || say "--help prints no usage line"
 # The man page spells a dash \-; README spells options in backticks.
 options=$(echo "$help" | grep -o -- '--[a-z][a-z-]*' | sort -u)
