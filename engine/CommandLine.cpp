@@ -257,6 +257,11 @@ std::vector<Pending> settingsFromFile(const std::string& game_name)
             else if (o->takes_argument && e.value.empty())
                 refused = "this option needs a value";
             std::string value = e.value;
+            // No shell reads the file: "~/" is the home folder, as a player
+            // would type it on the command line.
+            const char* home = std::getenv("HOME");
+            if (o && o->takes_argument && value.rfind("~/", 0) == 0 && home && home[0] == '/')
+                value = std::string(home) + value.substr(1);
             if (!refused && !o->takes_argument) {
                 bool ok = false;
                 value = platform::parseSettingsBool(e.value, &ok) ? "1" : "";

@@ -234,6 +234,17 @@ TEST(CommandLineSettings, LinesThatCannotBeUsedAreToldAndSkipped)
     EXPECT_EQ(str(engine.archive_path), game.path() + "\\");
 }
 
+TEST(CommandLineSettings, AValueStartingWithTildeIsInTheHomeFolder)
+{
+    gametest::TempDir game;
+    gametest::ScopedEnv home("HOME", "/home/player");
+    MorvaneLabel engine;
+    parseWithSettings(engine, "[default]\nfont = ~/fonts/a.ttf\nregistry = a~/b\ndll = ~c\n", {"--root", game.path()});
+    EXPECT_EQ(str(engine.font_file), "/home/player/fonts/a.ttf");
+    EXPECT_EQ(str(engine.registry_file), "a~/b");
+    EXPECT_EQ(str(engine.dll_file), "~c");
+}
+
 TEST(CommandLineSettings, ASaveDirInTheFileIsUsed)
 {
     gametest::TempDir game, saves;
