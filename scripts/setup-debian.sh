@@ -11,7 +11,7 @@ libmad0-dev libvorbisidec-dev libogg-dev libbz2-dev zlib1g-dev libpng-dev \
 fonts-ipafont-gothic python3"
 DEV="clang libclang-rt-14-dev libvorbis-dev \
 libgtest-dev libgmock-dev libbenchmark-dev \
-xvfb xauth xdotool imagemagick"
+xvfb xauth xdotool imagemagick desktop-file-utils"
 case "${1:-all}" in
   play) PKGS="$PLAY" ;;
   dev|all) PKGS="$PLAY $DEV" ;;

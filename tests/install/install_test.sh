@@ -26,6 +26,9 @@ if [ -f "$desktop" ]; then
   grep -qx 'Exec=morvane %f' "$desktop" || say "the desktop entry does not open a folder"
   grep -qx 'Icon=morvane' "$desktop" || say "the desktop entry names no icon"
   grep -qx 'Type=Application' "$desktop" || say "the desktop entry is no application"
+  if command -v desktop-file-validate >/dev/null 2>&1; then
+    problems=$(desktop-file-validate "$desktop" 2>&1) || say "desktop-file-validate: $problems"
+  fi
 fi
 if [ -f "$icon" ]; then
   # A PNG: the eight signature bytes, then the IHDR chunk with 128 x 128.
