@@ -4,6 +4,7 @@
 
 #include <SDL/SDL_mixer.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +59,14 @@ void MorvaneLabel::advancePhase(int ms)
     }
     // Without a timer the wait ends early rather than never.
     pushUserEvent(EV_TIMER);
+}
+
+int MorvaneLabel::effectFrameDelay() const
+{
+    // The virtual clock moves a frame per frame shown by itself.
+    if (clock.isVirtual()) return 0;
+    const int spent = static_cast<int>(clock.now()) - effect_prev_tick;
+    return std::clamp(static_cast<int>(EngineClock::FRAME_MS) - spent, 0, static_cast<int>(EngineClock::FRAME_MS));
 }
 
 void MorvaneLabel::startTimer(int ms)
@@ -229,7 +238,7 @@ void MorvaneLabel::timerEvent()
             else {
                 h.setCurrent(pos);
                 readToken();
-                advancePhase();
+                advancePhase(effectFrameDelay());
                 return;
             }
         }

@@ -123,6 +123,9 @@ public:
     int eventLoop();
     void timerEvent();
     void advancePhase(int ms = 0);
+    // Until the next frame of an effect is due: effects are shown at about
+    // 60 frames a second instead of as fast as they can be drawn.
+    int effectFrameDelay() const;
     void startTimer(int ms);
     void removeEngineTimer();
     void flushEvent();
