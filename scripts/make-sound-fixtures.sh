@@ -34,4 +34,12 @@ tone m22 22050 1 0.5
 lame --quiet -t -m m -b 32 --resample 22.05 "$tmp/m22.wav" "$out/tone_22k_mono.mp3"
 tone s48 48000 2 0.3
 lame --quiet -t -m s -b 96 --resample 48 "$tmp/s48.wav" "$out/tone_48k_stereo.mp3"
+tone m8 8000 1 0.5
+lame --quiet -t -m m -b 16 --resample 8 "$tmp/m8.wav" "$out/tone_8k_mono.mp3"
+tone s11 11025 2 0.5
+lame --quiet -t -m s -b 32 --resample 11.025 "$tmp/s11.wav" "$out/tone_11k_stereo.mp3"
+tone m16 16000 1 0.5
+lame --quiet -t -m m -b 32 --resample 16 "$tmp/m16.wav" "$out/tone_16k_mono.mp3"
+tone s32 32000 2 0.5
+lame --quiet -t -m s -b 96 --resample 32 "$tmp/s32.wav" "$out/tone_32k_stereo.mp3"
 ls -l "$out"/*.mp3
