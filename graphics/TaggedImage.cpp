@@ -3,6 +3,7 @@
 // picture from it; drawing a layer at its place; the animation step; the
 // click cursors.
 #include "engine/MorvaneLabel.h"
+#include "script/FatalError.h"
 
 #include <algorithm>
 #include <climits>
@@ -81,6 +82,51 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+struct TrialStop {};
+
+[[noreturn]] void stopTrial(int) { throw TrialStop(); }
+
+// Runs `work` with the fatal way out turned into a return (and no saving on
+// the way): false when it would have ended the program.
+template <typename Work>
+bool withoutFatalError(Work work)
+{
+    const fatal::Saver saver = fatal::setSaver(nullptr);
+    const fatal::Handler handler = fatal::setHandler(stopTrial);
+    bool ok = true;
+    try {
+        work();
+    }
+    catch (const TrialStop&) {
+        ok = false;
+    }
+    fatal::setHandler(handler);
+    fatal::setSaver(saver);
+    return ok;
+}
+
+}  // namespace
+
+bool MorvaneLabel::tagParses(const char* tag)
+{
+    return withoutFatalError([&] {
+        AnimationInfo scratch;
+        scratch.setImageName(tag);
+        parseTaggedString(&scratch);
+    });
+}
+
+bool MorvaneLabel::backgroundNameParses(const char* name)
+{
+    if (name[0] != '#') return true;
+    return withoutFatalError([&] {
+        unsigned char color[3];
+        readColor(&color, name);
+    });
+}
 
 void MorvaneLabel::parseTaggedString(AnimationInfo* anim)
 {

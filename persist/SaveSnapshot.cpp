@@ -279,6 +279,17 @@ bool MorvaneLabel::validateSnapshot(const Snapshot& snap, const char** why)
     for (const Snapshot::Bar& b : snap.bars)
         if (b.value != 0 && (b.max_width > AnimationInfo::MAX_PICTURE_SIDE || b.h > AnimationInfo::MAX_PICTURE_SIDE))
             return refuse("a bar is larger than any picture");
+
+    // A picture's tag that the script could never have written (a colour
+    // that is no colour...) would stop the program halfway through applying.
+    std::vector<const std::string*> tags = {&snap.cursor_tag[0], &snap.cursor_tag[1], &snap.window_effect_tag,
+                                            &snap.window_tag, &snap.btndef_tag};
+    for (const Snapshot::Figure& f : snap.standing) tags.push_back(&f.tag);
+    for (const Snapshot::Sprite& s : snap.sprites) tags.push_back(&s.tag);
+    for (const Snapshot::Sprite2& s : snap.sprites2) tags.push_back(&s.tag);
+    for (const std::string* tag : tags)
+        if (!tag->empty() && !tagParses(tag->c_str())) return refuse("a picture's tag string is damaged");
+    if (!backgroundNameParses(snap.background_name.c_str())) return refuse("the background colour is damaged");
     return true;
 }
 

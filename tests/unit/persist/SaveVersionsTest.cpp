@@ -188,3 +188,29 @@ TEST_F(SaveVersions, EveryVersionCutShortIsRefusedAndChangesNothing)
         }
     }
 }
+
+TEST_F(SaveVersions, ASlotWithADamagedPictureTagIsRefusedAndChangesNothing)
+{
+    // Tags no script could have written: the slot is refused before
+    // anything changes, instead of a script error halfway through applying.
+    for (int version : {206, 107}) {
+        for (const char* tag : {":s/20,20,0;#zz0000text", ":#12345g;spr.bmp"}) {
+            SCOPED_TRACE(std::to_string(version) + " " + tag);
+            SavedScene s = scene();
+            s.sprite_tag = tag;
+            game.write("save1.dat", gametest::savedSlot(version, s));
+            engine.script_handler.setNumVariable(1, 5);
+            engine.sprites[5].remove();
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(engine.loadSaveFile(1), -1);
+            testing::internal::GetCapturedStdout();
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(err.find("can't load the save file: a picture's tag string is damaged\n") != std::string::npos)
+                << err;
+            EXPECT_EQ(var(1), 5);
+            EXPECT_EQ(engine.sprites[5].tagged_name, nullptr);
+            EXPECT_EQ(token(), "click");
+        }
+    }
+}
