@@ -29,5 +29,6 @@ cmake --build build-asan -j "$JOBS"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF
 cmake --build build-fuzz -j "$JOBS"
-(cd build-fuzz && ctest --output-on-failure -j "$JOBS" -L fuzz)
+(cd build-fuzz && UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
+  ctest --output-on-failure -j "$JOBS" -L fuzz)
 echo "all tests passed"
