@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -158,9 +159,26 @@ void AnimationInfo::setImageName(const char* name)
     tagged_name = copy;
 }
 
+namespace {
+
+// Layer pictures are made and freed on the main thread only.
+size_t picture_bytes_held = 0;
+size_t picture_budget = AnimationInfo::PICTURE_BUDGET_BYTES;
+
+size_t pictureBytes(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 3; }
+
+}  // namespace
+
+size_t AnimationInfo::pictureBytesHeld() { return picture_bytes_held; }
+
+void AnimationInfo::setPictureBudget(size_t bytes) { picture_budget = bytes ? bytes : PICTURE_BUDGET_BYTES; }
+
 void AnimationInfo::deleteSurface()
 {
-    if (image) SDL_FreeSurface(image);
+    if (image) {
+        picture_bytes_held -= pictureBytes(image->w, image->h);
+        SDL_FreeSurface(image);
+    }
     image = nullptr;
     delete[] alpha_plane;
     alpha_plane = nullptr;
@@ -180,10 +198,18 @@ void AnimationInfo::allocImage(int w, int h)
         deleteSurface();
         // A zero-sized or oversized picture leaves the layer without one;
         // every drawing operation is then a no-op.
-        image = allocSurface(w, h);
-        if (image) {
-            alpha_plane = new (std::nothrow) Uint8[(size_t)w * h];
-            if (!alpha_plane) deleteSurface();
+        if (w > 0 && h > 0 && pictureBytes(w, h) > picture_budget - std::min(picture_budget, picture_bytes_held)) {
+            std::fprintf(stderr, "a picture of %d x %d is not made: pictures would take more than %zu MiB\n", w, h,
+                         picture_budget >> 20);
+        }
+        else {
+            image = allocSurface(w, h);
+            if (image) {
+                picture_bytes_held += pictureBytes(w, h);
+                alpha_plane = new (std::nothrow) Uint8[(size_t)w * h];
+                if (!alpha_plane) deleteSurface();
+            }
+            if (!image && w > 0 && h > 0) std::fprintf(stderr, "can't make a picture of %d x %d\n", w, h);
         }
     }
     absolute = true;

@@ -71,6 +71,14 @@ public:
     // script or file may make the engine allocate without bound.
     static const int MAX_PICTURE_SIDE = 16384;
     static const long MAX_PICTURE_PIXELS = 1L << 25;
+    // All layer pictures together (picture and alpha plane, three bytes a
+    // pixel) take at most this; a picture past it is refused with a
+    // message. Two hundred sprites of one large picture must not take the
+    // machine's memory.
+    static const size_t PICTURE_BUDGET_BYTES = size_t(512) << 20;
+    static size_t pictureBytesHeld();
+    // For tests: another budget (0 puts back PICTURE_BUDGET_BYTES).
+    static void setPictureBudget(size_t bytes);
 
     AnimationInfo();
     AnimationInfo(const AnimationInfo& other);

@@ -216,6 +216,39 @@ TEST(AllocImage, KeepsAPictureOfTheSameSizeAndRefusesBadSizes)
     }
 }
 
+TEST(AllocImage, PicturesTogetherStayWithinTheirBudget)
+{
+    const size_t before = AnimationInfo::pictureBytesHeld();
+    // Room for two pictures of 100 x 100 (three bytes a pixel) beside what
+    // is already held.
+    AnimationInfo::setPictureBudget(before + 2 * 30000);
+    AnimationInfo a, b, c;
+    a.allocImage(100, 100);
+    b.allocImage(100, 100);
+    ASSERT_NE(a.image, nullptr);
+    ASSERT_NE(b.image, nullptr);
+    EXPECT_EQ(AnimationInfo::pictureBytesHeld(), before + 60000);
+
+    testing::internal::CaptureStderr();
+    c.allocImage(100, 100);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.image, nullptr);
+    EXPECT_EQ(c.rect.w, 0);
+    EXPECT_EQ(said, "a picture of 100 x 100 is not made: pictures would take more than 0 MiB\n");
+
+    // Freed pictures make room again; a picture replaced by one of another
+    // size counts only once.
+    a.deleteSurface();
+    c.allocImage(100, 100);
+    EXPECT_NE(c.image, nullptr);
+    b.allocImage(50, 100);
+    EXPECT_EQ(AnimationInfo::pictureBytesHeld(), before + 45000);
+    b.reset();
+    c.reset();
+    EXPECT_EQ(AnimationInfo::pictureBytesHeld(), before);
+    AnimationInfo::setPictureBudget(0);
+}
+
 TEST(CopySurface, CopiesPixelsAndMakesThemOpaque)
 {
     std::mt19937 rng(8);
