@@ -11,6 +11,7 @@
 #include "platform/Presenter.h"
 #include "engine/QuitWatch.h"
 #include "script/ScriptParser.h"
+#include "sound/SoundBudget.h"
 
 #include <SDL/SDL.h>
 

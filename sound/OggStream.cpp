@@ -240,9 +240,12 @@ void setupWaveHeader(unsigned char* buffer, int channels, int rate, unsigned lon
     put32(buffer + 40, data_length);
 }
 
-bool decodeOggVorbisWave(OVInfo* ovi, int channels, int rate, std::vector<unsigned char>& wave)
+bool decodeOggVorbisWave(OVInfo* ovi, int channels, int rate, std::vector<unsigned char>& wave, long max_length,
+                         bool* cut)
 {
+    if (cut) *cut = false;
     wave.clear();
+    max_length = std::max(0L, std::min(max_length, OGG_MAX_DECODED_LENGTH));
     if (!ovi || !ovi->buf) return false;
     constexpr long CHUNK = 64 * 1024;
     // The claimed length only sizes the first reservation, and only up to a
@@ -253,12 +256,16 @@ bool decodeOggVorbisWave(OVInfo* ovi, int channels, int rate, std::vector<unsign
 
     MusicStruct music = { ovi, 100 };
     long data_length = 0;
-    while (data_length < OGG_MAX_DECODED_LENGTH) {
-        const long want = std::min(CHUNK, OGG_MAX_DECODED_LENGTH - data_length);
+    while (data_length < max_length) {
+        const long want = std::min(CHUNK, max_length - data_length);
         wave.resize(static_cast<size_t>(WAVE_HEADER_SIZE + data_length + want));
         const long n = decodeOggVorbis(&music, wave.data() + WAVE_HEADER_SIZE + data_length, want, false);
         if (n <= 0) break;
         data_length += n;
+    }
+    if (cut && data_length >= max_length) {
+        unsigned char probe[64];
+        *cut = decodeOggVorbis(&music, probe, sizeof(probe), false) > 0;
     }
     wave.resize(static_cast<size_t>(WAVE_HEADER_SIZE + data_length));
     if (data_length == 0) {

@@ -56,7 +56,10 @@ void setupWaveHeader(unsigned char* buffer, int channels, int rate, unsigned lon
 // first. The buffer grows with what really decodes rather than with the size
 // the stream claims, and stops at OGG_MAX_DECODED_LENGTH. False when nothing
 // decodes.
-bool decodeOggVorbisWave(OVInfo* ovi, int channels, int rate, std::vector<unsigned char>& wave);
+// At most `max_length` bytes of samples are kept; `cut`, when given, tells
+// whether the stream went on past them.
+bool decodeOggVorbisWave(OVInfo* ovi, int channels, int rate, std::vector<unsigned char>& wave,
+                         long max_length = OGG_MAX_DECODED_LENGTH, bool* cut = nullptr);
 
 // The decoder's callbacks over buf, length and pos.
 size_t oc_read_func(void* ptr, size_t size, size_t nmemb, void* ovi);

@@ -5,6 +5,7 @@
 
 #include "archive/BaseReader.h"
 #include "platform/FilePath.h"
+#include "sound/SampleLoad.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -141,7 +142,12 @@ int MorvaneLabel::playSound(const char* name, int formats, bool loop, int channe
 
     int length = reader->getFileLength(name);
     if (length <= 0) return SOUND_NONE;
-    if (length > MAX_SOUND_FILE_LENGTH) {
+    // Music streamed from its file is decoded as it plays; anything else is
+    // decoded whole and held, and a small archive entry may unpack to a
+    // huge one.
+    const bool streamed = (formats & (SOUND_OGG_STREAMING | SOUND_MP3)) != 0;
+    const size_t limit = streamed ? static_cast<size_t>(MAX_SOUND_FILE_LENGTH) : SoundBudget::MAX_SAMPLE_BYTES;
+    if (static_cast<size_t>(length) > limit) {
         std::fprintf(stderr, "sound file %s is too large (%d bytes)\n", name, length);
         return SOUND_NONE;
     }
@@ -167,13 +173,18 @@ int MorvaneLabel::playSound(const char* name, int formats, bool loop, int channe
     }
 
     if (formats & (SOUND_OGG | SOUND_OGG_STREAMING)) {
-        int r = playOGG(formats, data, loop, channel);
+        int r = playOGG(name, formats, data, loop, channel);
         if (r == SOUND_OGG || r == SOUND_OGG_STREAMING) return r;
     }
 
     if (formats & SOUND_WAVE) {
-        SDL_RWops* rw = memoryStream(data);
-        Mix_Chunk* sample = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+        std::string refusal;
+        Mix_Chunk* sample = sound::loadSample(data.data(), data.size(), &refusal);
+        if (!refusal.empty()) {
+            // One line, and the game goes on without the sound.
+            std::fprintf(stderr, "sound file %s is not played: %s\n", name, refusal.c_str());
+            return SOUND_NONE;
+        }
         if (playWave(sample, formats, loop, channel) == 0) return SOUND_WAVE;
     }
 
@@ -195,8 +206,7 @@ int MorvaneLabel::playWave(Mix_Chunk* sample, int formats, bool loop, int channe
         return -1;
     }
 
-    freeChannelSample(channel);
-    channel_samples[channel] = sample;
+    holdChannelSample(channel, sample);
     int percent = channel == VOICE_CHANNEL ? voice_volume : channel == MIX_BGM_CHANNEL ? mp3_volume : se_volume;
     Mix_Volume(channel, mixVolume(percent));
 
@@ -205,7 +215,7 @@ int MorvaneLabel::playWave(Mix_Chunk* sample, int formats, bool loop, int channe
     return 0;
 }
 
-int MorvaneLabel::playOGG(int formats, std::vector<unsigned char>& data, bool loop, int channel)
+int MorvaneLabel::playOGG(const char* name, int formats, std::vector<unsigned char>& data, bool loop, int channel)
 {
     if (!music_struct) return SOUND_OTHER;
     int channels = 0;
@@ -215,13 +225,19 @@ int MorvaneLabel::playOGG(int formats, std::vector<unsigned char>& data, bool lo
 
     if (formats & SOUND_OGG) {
         std::vector<unsigned char> wave;
-        bool decoded = decodeOggVorbisWave(ovi, channels, rate, wave);
+        bool cut = false;
+        bool decoded = decodeOggVorbisWave(ovi, channels, rate, wave,
+                                           static_cast<long>(SoundBudget::MAX_SAMPLE_BYTES), &cut);
         closeOggVorbis(ovi);
         // Nothing decoded: the data stays for the other decoders.
         if (!decoded) return SOUND_OTHER;
-        SDL_RWops* rw = memoryStream(wave);
-        Mix_Chunk* sample = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
         std::vector<unsigned char>().swap(data);
+        std::string refusal = cut ? "it decodes to more than the 64 MiB a sound may take" : "";
+        Mix_Chunk* sample = cut ? nullptr : sound::loadSample(wave.data(), wave.size(), &refusal);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "sound file %s is not played: %s\n", name, refusal.c_str());
+            return SOUND_OGG;
+        }
         playWave(sample, formats, loop, channel);
         return SOUND_OGG;
     }
@@ -395,6 +411,19 @@ void MorvaneLabel::freeChannelSample(int channel)
     Mix_Pause(channel);
     Mix_FreeChunk(channel_samples[channel]);
     channel_samples[channel] = nullptr;
+    sound_budget.release(channel);
+}
+
+void MorvaneLabel::holdChannelSample(int channel, Mix_Chunk* sample)
+{
+    freeChannelSample(channel);
+    for (int drop; (drop = sound_budget.channelToDrop(channel, sample->alen)) >= 0;) {
+        std::fprintf(stderr, "the sound on channel %d is dropped: decoded sounds would take more than %zu MiB\n", drop,
+                     SoundBudget::TOTAL_BYTES >> 20);
+        freeChannelSample(drop);
+    }
+    channel_samples[channel] = sample;
+    sound_budget.hold(channel, sample->alen);
 }
 
 void MorvaneLabel::stopAllDWAVE()
@@ -459,6 +488,7 @@ void MorvaneLabel::flushSoundEvent(const SDL_Event& event)
         if (!sample || sample != event.user.data1 || Mix_Playing(channel)) break;
         Mix_FreeChunk(sample);
         channel_samples[channel] = nullptr;
+        sound_budget.release(channel);
         if (channel == MIX_LOOPBGM_CHANNEL0 && loop_bgm_name[1] && channel_samples[MIX_LOOPBGM_CHANNEL1])
             Mix_PlayChannelTimed(MIX_LOOPBGM_CHANNEL1, channel_samples[MIX_LOOPBGM_CHANNEL1], -1, -1);
         break;
