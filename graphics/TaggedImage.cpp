@@ -175,8 +175,8 @@ void MorvaneLabel::parseTaggedString(AnimationInfo* anim)
                 anim->glyph_size[0] = h.readInt();
                 anim->glyph_size[1] = h.readInt();
                 int spacing = h.readInt();
-                anim->glyph_pitch = static_cast<int>(static_cast<unsigned>(spacing) +
-                                                     static_cast<unsigned>(anim->glyph_size[0]));
+                anim->glyph_pitch = static_cast<int>(std::clamp<long long>(
+                    static_cast<long long>(spacing) + anim->glyph_size[0], INT_MIN, INT_MAX));
                 if (h.getEndStatus() & ScriptHandler::END_COMMA) h.readInt();
                 p = h.getNext();
             }
@@ -299,7 +299,10 @@ void MorvaneLabel::setupAnimationInfo(AnimationInfo* anim, FontInfo* font)
         if (anim->single_line) f.setLineArea(static_cast<int>(std::strlen(anim->source_name) / 2 + 1));
         f.clear();
         for (int i = 0; i < 2; i++) {
-            f.pitch[i] += anim->glyph_size[i] - f.font_size[i];
+            // Sizes come from scripts and save slots: a hostile one must
+            // not overflow on its way into the font.
+            const long long pitch = static_cast<long long>(f.pitch[i]) + anim->glyph_size[i] - f.font_size[i];
+            f.pitch[i] = static_cast<int>(std::clamp<long long>(pitch, INT_MIN, INT_MAX));
             f.font_size[i] = anim->glyph_size[i];
         }
         if (anim->glyph_pitch >= 0) f.pitch[0] = anim->glyph_pitch;

@@ -1,6 +1,7 @@
 // The text window's settings and background, and the text commands.
 #include "engine/MorvaneLabel.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -428,7 +429,8 @@ int MorvaneLabel::logspCommand()
     if (second_form) {
         glyph_size[0] = h.readInt();
         glyph_size[1] = h.readInt();
-        glyph_pitch = h.readInt() + glyph_size[0];
+        glyph_pitch = static_cast<int>(
+            std::clamp<long long>(static_cast<long long>(h.readInt()) + glyph_size[0], INT_MIN, INT_MAX));
         h.readInt();  // the line spacing is not used
     }
     const std::vector<unsigned char> colors = readCellColors(*this);

@@ -2,8 +2,10 @@
 #include "engine/MorvaneLabel.h"
 #include "script/FatalError.h"
 
+#include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -177,6 +179,9 @@ TEST_F(TaggedString, TextTags)
         {":s/10,10,0;#ffffff/3,100,0;X", 10, 10, 10, {{255, 255, 255}}, 3, "X"},
         // No colour at all: no cells.
         {":s/10,10,0;plain", 10, 10, 10, {}, 0, ""},
+        // The pitch of hostile sizes saturates instead of overflowing.
+        {":s/2147483647,5,2147483647;#ffffffX", INT_MAX, 5, INT_MAX, {{255, 255, 255}}, 1, "X"},
+        {":s/-2147483647,5,-2147483647;#ffffffX", -INT_MAX, 5, INT_MIN, {{255, 255, 255}}, 1, "X"},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.tagged);
@@ -190,6 +195,31 @@ TEST_F(TaggedString, TextTags)
         for (size_t i = 0; i < c.colors.size(); i++)
             for (int k = 0; k < 3; k++) EXPECT_EQ(anim.cell_colors[i * 3 + k], c.colors[i][k]) << i << "," << k;
         EXPECT_EQ(str(anim.source_name), c.text);
+    }
+}
+
+TEST_F(TaggedString, HostileGlyphSizesMakeNoPictureAndNoOverflow)
+{
+    // As a save slot or a script may give them; the sanitizer build fails
+    // on any overflow on the way.
+    ASSERT_EQ(TTF_Init(), 0);
+    MorvaneLabel::setStr(&engine->default_font_path, "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
+    struct Case {
+        const char* tagged;
+        bool too_large;  // no picture can hold it; else any picture will do
+    };
+    const Case cases[] = {{":s/2147483647,2147483647,2147483647;#ffffffAB", true},
+                          {":s/16384,16384,-2147483647;#ffffff#000000AB", true},
+                          {":s/-2147483647,2147483647,5;#ffffffAB", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tagged);
+        parse(c.tagged);
+        testing::internal::CaptureStderr();
+        engine->setupAnimationInfo(&anim);
+        testing::internal::GetCapturedStderr();
+        if (c.too_large) {
+            EXPECT_EQ(anim.image, nullptr);
+        }
     }
 }
 
