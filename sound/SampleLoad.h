@@ -1,6 +1,6 @@
 // A sound file's bytes made into a mixer sample, with the checks that keep
 // hostile files away from SDL's loader: the WAV header first, then the
-// size a decoded sample may take.
+// size a decoded sample may take. Only RIFF WAVE files are samples.
 #pragma once
 
 #include <SDL/SDL_mixer.h>

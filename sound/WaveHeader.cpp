@@ -48,8 +48,9 @@ bool sampleBitsFit(unsigned format, unsigned bits)
 
 }  // namespace
 
-WaveHeader checkWaveHeader(const unsigned char* data, size_t size, std::string* why)
+WaveHeader checkWaveHeader(const unsigned char* data, size_t size, std::string* why, size_t* cut_data)
 {
+    if (cut_data) *cut_data = 0;
     if (!data || size < 4 || std::memcmp(data, "RIFF", 4) != 0) return WaveHeader::NOT_WAVE;
     if (size < 12) return bad(why, "the file is cut short");
     if (std::memcmp(data + 8, "WAVE", 4) != 0) return WaveHeader::NOT_WAVE;
@@ -90,6 +91,7 @@ WaveHeader checkWaveHeader(const unsigned char* data, size_t size, std::string* 
             // whole block of it.
             const size_t there = size - body < length ? size - body : length;
             if (there < block_align) return bad(why, "there are no samples");
+            if (cut_data && there < length) *cut_data = pos + 4;
             return WaveHeader::GOOD;
         }
         // Chunks are padded to an even length.
@@ -98,15 +100,6 @@ WaveHeader checkWaveHeader(const unsigned char* data, size_t size, std::string* 
         pos = static_cast<size_t>(next);
     }
     return bad(why, have_format ? "there is no data chunk" : "there is no format chunk");
-}
-
-bool isOtherSampleFile(const unsigned char* data, size_t size)
-{
-    static const char VOC[] = "Creative Voice File\x1a";
-    if (size >= 64 && std::memcmp(data, "FORM", 4) == 0 &&
-        (std::memcmp(data + 8, "AIFF", 4) == 0 || std::memcmp(data + 8, "AIFC", 4) == 0))
-        return true;
-    return size >= 64 && std::memcmp(data, VOC, sizeof(VOC) - 1) == 0;
 }
 
 }  // namespace sound

@@ -14,12 +14,10 @@ enum class WaveHeader {
     BAD,       // a RIFF WAVE file with a header that must not reach it
 };
 
-// `why` receives the reason for BAD.
-WaveHeader checkWaveHeader(const unsigned char* data, size_t size, std::string* why);
-
-// The other files SDL_mixer's sample loader takes, told by their start:
-// AIFF ("FORM"…"AIFF"/"AIFC") and Creative Voice files. Too short a file of
-// either kind is no file of it.
-bool isOtherSampleFile(const unsigned char* data, size_t size);
+// `why` receives the reason for BAD. For GOOD, `cut_data`, when given,
+// receives the offset of the data chunk's length field when the chunk claims
+// more bytes than the file holds (0 when it does not): SDL's loader would
+// allocate what it claims.
+WaveHeader checkWaveHeader(const unsigned char* data, size_t size, std::string* why, size_t* cut_data = nullptr);
 
 }  // namespace sound

@@ -46,6 +46,14 @@ TEST(HostileSounds, EachBadFileIsOneLineAndTheGameGoesOn)
     game.write("channels0.wav", wave(0, 22050));
     game.write("fmt4.wav", wave(1, 22050, 4));
     game.write("tiny.wav", "RIF");
+    // Found by fuzzing: SDL_mixer's AIFF reader loops for ever on this one,
+    // and a data chunk that claims 4 GiB made SDL allocate them.
+    std::string hang("\x46\x4f\x52\x4d\x24\x00\x00\x00\x41\x49\x46\x46\x57\x41\x56\x46\x46\x04\x00\x00\x00\x57\x41\x56\x45\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x96\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x66\x6d\x74\x20\x10\x00\x00\x00\x01\x34\x00\x00\x22\x56\x00\x00\x44\xac\x00\x00\x02", 158);
+    hang.resize(161, '\0');
+    game.write("hang.aiff", hang);
+    std::string claims = wave(1, 22050);
+    claims.replace(claims.size() - 400 - 4, 4, std::string("\x00\x01\xfe\xff", 4));
+    game.write("claims.wav", claims);
     // A few hundred bytes that claim to unpack to 255 MiB.
     game.write("bomb.nbz", std::string("\x0f\xf0\x00\x00", 4) + "BZh91AY&SY" + std::string(300, '\x55'));
     game.script(
@@ -55,6 +63,8 @@ TEST(HostileSounds, EachBadFileIsOneLineAndTheGameGoesOn)
         "dwave 1, \"channels0.wav\"\n"
         "bgm \"fmt4.wav\"\n"
         "dwaveload 2, \"tiny.wav\"\n"
+        "dwave 3, \"hang.aiff\"\n"
+        "dwave 4, \"claims.wav\"\n"
         "for %2 = 1 to 8\ndwave %2, \"bomb.nbz\"\nnext\n"
         "mov %1, 1\nend\n");
     RunResult r = runGame(game);
@@ -69,6 +79,7 @@ TEST(HostileSounds, EachBadFileIsOneLineAndTheGameGoesOn)
     EXPECT_EQ(count(r.err, "sound file bomb.nbz is too large (267386880 bytes)\n"), 8u) << r.err;
     // Three bytes are no sound file of any kind: nothing to say, nothing played.
     EXPECT_FALSE(contains(r.err, "tiny.wav")) << r.err;
+    EXPECT_FALSE(contains(r.err, "claims.wav")) << r.err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <SDL/SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -155,6 +156,23 @@ TEST_F(SampleLoad, GoodWavesLoadBadOnesAreRefusedOthersAreLeft)
     Bytes tiny = {'R', 'I', 'F'};
     EXPECT_EQ(sound::loadSample(tiny.data(), tiny.size(), &refusal), nullptr);
     EXPECT_EQ(refusal, "");
+}
+
+TEST_F(SampleLoad, ACutFilePlaysWhatItHoldsWhateverItsDataChunkClaims)
+{
+    // The data chunk claims nearly 4 GiB; SDL's loader would allocate them.
+    Bytes claims = wave(Fmt{});
+    const size_t length_field = claims.size() - 64 - 4;
+    ASSERT_EQ(std::string(claims.begin() + static_cast<long>(length_field) - 4, claims.begin() + static_cast<long>(length_field)), "data");
+    const unsigned char huge[4] = {0x00, 0x01, 0xfe, 0xff};
+    std::copy(huge, huge + 4, claims.begin() + static_cast<long>(length_field));
+    std::string refusal;
+    Mix_Chunk* chunk = sound::loadSample(claims.data(), claims.size(), &refusal);
+    ASSERT_NE(chunk, nullptr) << refusal;
+    EXPECT_EQ(chunk->alen, 128u);
+    Mix_FreeChunk(chunk);
+    // The caller's bytes are left as they were.
+    EXPECT_EQ(claims[length_field + 3], 0xff);
 }
 
 TEST_F(SampleLoad, ASampleLargerThanAnySoundMayBeIsRefusedBeforeDecoding)
