@@ -15,6 +15,8 @@
 #include "platform/SaveFolder.h"
 #include "platform/SettingsFile.h"
 #include "platform/Startup.h"
+#include "text/Encoding.h"
+#include "text/ScreenTexts.h"
 
 #include <sys/stat.h>
 
@@ -146,6 +148,28 @@ const Option OPTIONS[] = {
          else
              std::fprintf(stderr, "--audio-rate %s: the rate is a number of Hz from %d to %d\n", a, MIN_SAMPLE_RATE,
                           MAX_SAMPLE_RATE);
+     }},
+    {nullptr, "english", false, false, false,
+     "      --english\t\tEnglish text: blanks kept, letters at their own width, words\n"
+     "\t\t\twrapped whole; the built-in screens in English\n",
+     [](MorvaneLabel& e, StartSettings&, const char*) {
+         e.setEnglishMode(true);
+         ScreenTexts::select(ScreenTexts::english());
+     }},
+    {nullptr, "lang", true, false, false, "      --lang name\tthe language of the built-in screens: ja (default) or en\n",
+     [](MorvaneLabel&, StartSettings&, const char* a) {
+         if (const ScreenTexts* texts = ScreenTexts::byName(a))
+             ScreenTexts::select(*texts);
+         else
+             std::printf(" unknown language %s\n", a);
+     }},
+    {nullptr, "encoding", true, false, false,
+     "      --encoding name\tscript, file names and text in sjis (default) or gbk\n",
+     [](MorvaneLabel&, StartSettings&, const char* a) {
+         if (const Encoding* encoding = Encoding::byName(a))
+             Encoding::select(*encoding);
+         else
+             std::printf(" unknown encoding %s\n", a);
      }},
 };
 

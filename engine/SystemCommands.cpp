@@ -6,7 +6,7 @@
 
 #include "archive/BaseReader.h"
 #include "platform/Presenter.h"
-#include "text/Sjis.h"
+#include "text/Encoding.h"
 #include "text/TextPage.h"
 
 #include <cstdio>
@@ -24,7 +24,7 @@ const int LANGUAGE_VERSION = 292;
 // pieces are kept to this many bytes; longer ones are cut, never overflowed.
 const size_t MAX_ITEM_BYTES = 255;
 
-inline bool isTwoByteLead(unsigned char c) { return (c >= 0x80 && c <= 0x9f) || (c >= 0xe0); }
+inline bool isTwoByteLead(unsigned char c) { return Encoding::current().isLeadByte(c); }
 
 // `text` cut to at most `limit` bytes without splitting a two-byte character.
 std::string cutText(const char* text, size_t length, size_t limit = MAX_ITEM_BYTES)
@@ -204,7 +204,7 @@ int MorvaneLabel::getversionCommand()
 int MorvaneLabel::captionCommand()
 {
     // Window systems take titles in UTF-8; scripts write Shift_JIS.
-    std::string title = sjis::toUtf8(script_handler.readStr());
+    std::string title = Encoding::current().toUtf8(script_handler.readStr());
     setStr(&wm_title_string, title.c_str());
     setStr(&wm_icon_string, title.c_str());
     SDL_WM_SetCaption(wm_title_string, wm_icon_string);

@@ -6,6 +6,7 @@
 #include "engine/MorvaneLabel.h"
 
 #include "script/FatalError.h"
+#include "text/ScreenTexts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,29 +14,6 @@
 #include <string>
 
 namespace {
-
-// Shift_JIS texts of the screens.
-const char* const TEXT_SAVE_QUESTION =
-    "%s%s\x82\xc9\x83\x5a\x81\x5b\x83\x75\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5"
-    "\x82\xb7\x82\xa9\x81\x48";
-const char* const TEXT_LOAD_QUESTION =
-    "%s%s\x82\xf0\x83\x8d\x81\x5b\x83\x68\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5"
-    "\x82\xb7\x82\xa9\x81\x48";
-const char* const TEXT_RESET_QUESTION =
-    "\x83\x8a\x83\x5a\x83\x62\x83\x67\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82"
-    "\xb7\x82\xa9\x81\x48";
-const char* const TEXT_END_QUESTION =
-    "\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81"
-    "\x48";
-const char* const TEXT_YES = "\x82\xcd\x82\xa2";
-// The notice of a failed save: "could not save", "click to go back".
-const char* const TEXT_SAVE_FAILED = "\x83\x5a\x81\x5b\x83\x75\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
-const char* const TEXT_CLICK_TO_GO_ON = "\x83\x4e\x83\x8a\x83\x62\x83\x4e\x82\xc5\x96\xdf\x82\xe8\x82\xdc\x82\xb7";
-const char* const TEXT_NO = "\x82\xa2\x82\xa2\x82\xa6";
-// Slot with its date: name, number, month, day, hour, minute.
-const char* const TEXT_SLOT_DATE = "%s%s\x81\x40%s\x8c\x8e%s\x93\xfa%s\x8e\x9e%s\x95\xaa";
-const char* const TEXT_SLOT_EMPTY =
-    "%s%s\x81\x40\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c\x81\x7c";
 
 // The questions are built in a buffer of this size; longer names are cut.
 const size_t QUESTION_BUFFER_SIZE = 64;
@@ -350,6 +328,7 @@ void MorvaneLabel::executeSystemYesNo()
     }
 
     text_layer.fill(0, 0, 0, 0);
+    const ScreenTexts& texts = ScreenTexts::current();
     char question[QUESTION_BUFFER_SIZE];
     const char* item = save_item_name ? save_item_name : "";
     switch (yesno_caller) {
@@ -357,27 +336,32 @@ void MorvaneLabel::executeSystemYesNo()
     case SYSTEM_LOAD: {
         SaveFileInfo info;
         searchSaveFile(info, yesno_slot);
-        std::snprintf(question, sizeof(question), yesno_caller == SYSTEM_SAVE ? TEXT_SAVE_QUESTION : TEXT_LOAD_QUESTION,
-                      item, info.no_text);
+        char number[16] = "";
+        if (texts.plain_digits) std::snprintf(number, sizeof(number), "%d", yesno_slot);
+        std::snprintf(question, sizeof(question), yesno_caller == SYSTEM_SAVE ? texts.save_question : texts.load_question,
+                      item, texts.plain_digits ? number : info.no_text);
         break;
     }
     case SYSTEM_RESET:
-        std::snprintf(question, sizeof(question), "%s", TEXT_RESET_QUESTION);
+        std::snprintf(question, sizeof(question), "%s", texts.reset_question);
         break;
     default:
-        std::snprintf(question, sizeof(question), "%s", TEXT_END_QUESTION);
+        std::snprintf(question, sizeof(question), "%s", texts.end_question);
         break;
     }
     int length = static_cast<int>(std::strlen(question));
-    setupSystemScreen(length / 2, 3);
-    menu_font.cursor[0] = menu_font.cursor[1] = 0;
+    // Plain letters are narrower than a half cell in most fonts but not
+    // in all: the English question gets a cell of room at each side.
+    setupSystemScreen(texts.plain_digits ? length / 2 + 2 : length / 2, 3);
+    menu_font.cursor[0] = texts.plain_digits ? 2 : 0;
+    menu_font.cursor[1] = 0;
     unsigned char white[3] = {255, 255, 255};
     drawString(question, white, &menu_font, true, scene_surface, nullptr, &text_layer);
     flush(refreshMode(), nullptr, true, false);
     menu_font.setXY(length / 5 - 2, 2);
-    addSystemButton(TEXT_YES, 1, false);
+    addSystemButton(texts.yes, 1, false);
     menu_font.setXY(length / 2 - length / 5, 2);
-    addSystemButton(TEXT_NO, 2, false);
+    addSystemButton(texts.no, 2, false);
     wait_mode = WAIT_BUTTON;
     refreshMouseOverButton();
 }
@@ -400,14 +384,17 @@ void MorvaneLabel::executeSystemNotice()
         leaveSystemCall(true);
         return;
     }
+    const ScreenTexts& texts = ScreenTexts::current();
     text_layer.fill(0, 0, 0, 0);
-    const int length = static_cast<int>(std::strlen(TEXT_SAVE_FAILED));
+    int length = static_cast<int>(std::strlen(texts.save_failed));
+    // Plain letters get the room of the longer line and a cell at each side.
+    if (texts.plain_digits) length = std::max(length, static_cast<int>(std::strlen(texts.click_to_go_on))) + 4;
     setupSystemScreen(length / 2, 3);
     menu_font.cursor[0] = menu_font.cursor[1] = 0;
     unsigned char white[3] = {255, 255, 255};
-    drawString(TEXT_SAVE_FAILED, white, &menu_font, true, scene_surface, nullptr, &text_layer);
-    menu_font.setXY((length - static_cast<int>(std::strlen(TEXT_CLICK_TO_GO_ON))) / 4, 2);
-    drawString(TEXT_CLICK_TO_GO_ON, white, &menu_font, true, scene_surface, nullptr, &text_layer);
+    drawString(texts.save_failed, white, &menu_font, true, scene_surface, nullptr, &text_layer);
+    menu_font.setXY((length - static_cast<int>(std::strlen(texts.click_to_go_on))) / 4, 2);
+    drawString(texts.click_to_go_on, white, &menu_font, true, scene_surface, nullptr, &text_layer);
     flush(refreshMode(), nullptr, true, false);
     wait_mode = WAIT_BUTTON;
     refreshMouseOverButton();
@@ -480,11 +467,24 @@ void MorvaneLabel::showSaveLoadScreen(const char* title)
         // The entry is cut at the buffer's end rather than overflowing it,
         // whatever the length of the item name.
         char entry[256];
-        if (info.exists)
-            std::snprintf(entry, sizeof(entry), TEXT_SLOT_DATE, item, info.no_text, info.month_text, info.day_text,
+        const ScreenTexts& texts = ScreenTexts::current();
+        if (texts.plain_digits) {
+            char number[16], month[16], day[16], hour[16], minute[16];
+            std::snprintf(number, sizeof(number), "%d", i);
+            std::snprintf(month, sizeof(month), "%02d", info.month);
+            std::snprintf(day, sizeof(day), "%02d", info.day);
+            std::snprintf(hour, sizeof(hour), "%02d", info.hour);
+            std::snprintf(minute, sizeof(minute), "%02d", info.minute);
+            if (info.exists)
+                std::snprintf(entry, sizeof(entry), texts.slot_date, item, number, month, day, hour, minute);
+            else
+                std::snprintf(entry, sizeof(entry), texts.slot_empty, item, number);
+        }
+        else if (info.exists)
+            std::snprintf(entry, sizeof(entry), texts.slot_date, item, info.no_text, info.month_text, info.day_text,
                           info.hour_text, info.minute_text);
         else
-            std::snprintf(entry, sizeof(entry), TEXT_SLOT_EMPTY, item, info.no_text);
+            std::snprintf(entry, sizeof(entry), texts.slot_empty, item, info.no_text);
         addSystemButton(entry, i, !info.exists);
     }
     wait_mode = WAIT_BUTTON;

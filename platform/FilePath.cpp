@@ -1,6 +1,6 @@
 #include "platform/FilePath.h"
 
-#include "text/Sjis.h"
+#include "text/Encoding.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -166,7 +166,7 @@ std::string resolveComponent(const std::string& dir, const std::string& componen
     if (!found.empty()) return found;
     if (hasHighBytes(component)) {
         bool ok = false;
-        std::string utf8 = sjis::toUtf8(component.c_str(), &ok);
+        std::string utf8 = Encoding::current().toUtf8(component.c_str(), &ok);
         if (ok && !utf8.empty()) {
             if (exists(joinPath(dir, utf8))) return utf8;
             return directoryCache().findIgnoringCase(dir, utf8);
@@ -236,7 +236,7 @@ std::string toHostPath(const char* path)
     out.reserve(n);
     for (size_t i = 0; i < n; i++) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (sjis::isLeadByte(c) && i + 1 < n) {
+        if (Encoding::current().isLeadByte(c) && i + 1 < n) {
             out.push_back(path[i]);
             out.push_back(path[++i]);
         } else {

@@ -168,6 +168,8 @@ public:
     void setKidokuskip(bool flag) { kidokuskip_flag = flag; }
     void enableTextgosub(bool flag) { textgosub_flag = flag; }
     void setLinepage(bool flag) { linepage_flag = flag; }
+    // English text: blanks inside display text are kept (a tab as one space).
+    void setEnglishText(bool flag) { english_text_flag = flag; }
     void setClickstr(const char* list);
     int checkClickstr(const char* p, bool only_first = false) const;
     void addStringBuffer(char c);
@@ -247,6 +249,11 @@ public:
     bool kidokuskip_flag = false;
     bool textgosub_flag = false;
     bool linepage_flag = false;
+    bool english_text_flag = false;  // not cleared by reset: a mode of the run
+    // In English text, where a text token cut at a click point (textgosub)
+    // ends inside its line: the rest of the line is read as text again,
+    // blanks and commas included, even when it starts with a letter.
+    const char* text_continues_at = nullptr;
     char* clickstr_list = nullptr;
     std::unordered_set<int> reported_headings;  // script offsets
 

@@ -2,6 +2,7 @@
 #include "script/ScriptParser.h"
 
 #include "script/FatalError.h"
+#include "text/ScreenTexts.h"
 
 #include <algorithm>
 #include <climits>
@@ -55,9 +56,10 @@ void ScriptParser::resetSettings()
     lookback_color[2] = 0;
     trans_mode = AnimationInfo::TRANSPARENCY_TOP_LEFT;
     num_save_file = 9;
-    setStr(&save_menu_name, "\x81\x83\x83\x5a\x81\x5b\x83\x75\x81\x84");  // <Save>
-    setStr(&load_menu_name, "\x81\x83\x83\x8d\x81\x5b\x83\x68\x81\x84");  // <Load>
-    setStr(&save_item_name, "\x82\xb5\x82\xa8\x82\xe8");                  // bookmark
+    const ScreenTexts& texts = ScreenTexts::current();
+    setStr(&save_menu_name, texts.save_menu_name);
+    setStr(&load_menu_name, texts.load_menu_name);
+    setStr(&save_item_name, texts.save_item_name);
     default_text_speed[0] = 40;
     default_text_speed[1] = 20;
     default_text_speed[2] = 10;

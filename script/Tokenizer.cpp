@@ -1,7 +1,7 @@
 // Cutting the script into tokens at the read position.
 #include "script/ScriptHandler.h"
 
-#include "text/Sjis.h"
+#include "text/Encoding.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,7 +13,7 @@ inline void skipBlanks(char*& p)
 {
     while (isBlank(*p)) p++;
 }
-inline bool isLead(char c) { return sjis::isLeadByte(static_cast<unsigned char>(c)); }
+inline bool isLead(char c) { return Encoding::current().isLeadByte(static_cast<unsigned char>(c)); }
 // Every byte from 0x80 up opens display text: two-byte characters and the
 // one-byte half-width katakana (0xA0-0xDF) alike.
 inline bool isHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
@@ -182,7 +182,9 @@ const char* ScriptHandler::readToken()
     end_flags = END_NONE;
     current_variable.type = VAR_NONE;
 
-    skipBlanks(p);
+    const bool resumes_text = english_text_flag && text_continues_at && p == text_continues_at;
+    text_continues_at = nullptr;
+    if (!resumes_text) skipBlanks(p);
     markAsKidoku(p);
 
     while (true) {
@@ -199,7 +201,7 @@ const char* ScriptHandler::readToken()
                 p++;
             }
         }
-        else if (isDigit(c) || isHigh(c) || startsText(c)) {
+        else if (isDigit(c) || isHigh(c) || startsText(c) || (resumes_text && c != '\n' && c != '\0')) {
             bool go_on = true;
             bool after_underscore = false;
             while (true) {
@@ -223,7 +225,7 @@ const char* ScriptHandler::readToken()
                     }
                     addStringBuffer(*p++);
                     if (*p != '\0' && *p != '\n') addStringBuffer(*p++);
-                    skipBlanks(p);
+                    if (!english_text_flag) skipBlanks(p);
                 }
                 else if (c == '%' || c == '?') {
                     int value = parseInt(&p);
@@ -238,18 +240,27 @@ const char* ScriptHandler::readToken()
                     if (text)
                         for (; *text; text++) addStringBuffer(*text);
                 }
+                else if (english_text_flag && isBlank(c)) {
+                    addStringBuffer(' ');
+                    p++;
+                }
                 else {
                     if (textgosub_flag && !after_underscore && (c == '\\' || c == '@')) go_on = false;
                     addStringBuffer(c);
                     p++;
                     after_underscore = (c == '_');
-                    if (isDigit(c) && isBlank(*p) && string_length % 2 == 1) addStringBuffer(' ');
+                    if (!english_text_flag && isDigit(c) && isBlank(*p) && string_length % 2 == 1) addStringBuffer(' ');
                 }
                 if (*p == '\0' || *p == '\n') continue;
                 if (!go_on) break;
-                skipBlanks(p);
+                if (!english_text_flag) skipBlanks(p);
             }
             text_flag = true;
+            if (english_text_flag && !go_on && *p != '\n' && *p != '\0') {
+                text_continues_at = p;
+                next_pos = p;
+                return string_buffer;
+            }
         }
         else if (isAlpha(c) || c == '_') {
             while (isAlpha(*p) || isDigit(*p) || *p == '_') addStringBuffer(lower(*p++));

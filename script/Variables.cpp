@@ -3,6 +3,7 @@
 
 #include "archive/BaseReader.h"
 #include "script/FatalError.h"
+#include "text/Encoding.h"
 
 #include <cstring>
 
@@ -229,9 +230,10 @@ void ScriptHandler::freeAliases()
 
 int ScriptHandler::getStringFromInteger(char* out, int value, int width, bool zero_pad)
 {
-    static const char digits[] = "\x82\x4f\x82\x50\x82\x51\x82\x52\x82\x53\x82\x54\x82\x55\x82\x56\x82\x57\x82\x58";
-    static const char minus[] = "\x81\x7c";
-    static const char space[] = "\x81\x40";
+    const Encoding& encoding = Encoding::current();
+    const char* const digits = encoding.fullWidthDigit(0);
+    const char* const minus = encoding.fullWidthMinus();
+    const char* const space = encoding.fullWidthSpace();
 
     // |INT_MIN| does not fit an int.
     unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);

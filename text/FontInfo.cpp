@@ -49,6 +49,7 @@ void FontInfo::reset()
     line_offset[0] = line_offset[1] = 0;
     ruby_offset[0] = ruby_offset[1] = 0;
     ruby_on = false;
+    wrapped_line = false;
     newline_accepted = false;
     color_window = true;
     bold = true;
@@ -66,6 +67,7 @@ void FontInfo::clear()
     }
     line_offset[0] = line_offset[1] = 0;
     ruby_offset[0] = ruby_offset[1] = 0;
+    wrapped_line = false;
     if (ruby_on) setRubyOnFlag(true);
 }
 

@@ -47,6 +47,9 @@ public:
     int ruby_offset[2];
     bool ruby_on;
     int tateyoko_mode;
+    // The current line was started by the English layout's word wrap, and
+    // nothing but blanks has been laid out on it since (those are not drawn).
+    bool wrapped_line = false;
 
     FontInfo();
     void reset();

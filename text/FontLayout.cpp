@@ -61,6 +61,7 @@ void FontInfo::newLine()
         cursor[1] = saturate(static_cast<wide>(cursor[1]) + 2);
     }
     line_offset[0] = line_offset[1] = 0;
+    wrapped_line = false;
 }
 
 bool FontInfo::isEndOfLine(int margin) const

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "text/FontInfo.h"
-#include "text/Sjis.h"
+#include "text/Encoding.h"
 
 namespace {
 
@@ -40,19 +40,19 @@ Uint16 glyphCode(const char* text)
 {
     const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
     if (!t || t[0] == 0) return 0;
-    if (sjis::isLeadByte(t[0])) {
+    const Encoding& encoding = Encoding::current();
+    if (encoding.isLeadByte(t[0])) {
         if (t[1] == 0) return 0;
-        return sjis::toUtf16(static_cast<unsigned short>((t[0] << 8) | t[1]));
+        return encoding.toUtf16(static_cast<unsigned short>((t[0] << 8) | t[1]));
     }
-    if (t[0] >= 0xA0 && t[0] <= 0xDF) return static_cast<Uint16>(t[0] + 0xFEC0);
-    return t[0];
+    return encoding.toUtf16(t[0]);
 }
 
 bool isGlyphRotated(const FontInfo& font, const char* text)
 {
     const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
     if (font.tateyoko_mode != 1 || !t || t[0] == 0) return false;
-    if (!sjis::isLeadByte(t[0])) return true;
+    if (!Encoding::current().isLeadByte(t[0])) return true;
     return isFullWidthSign(t, 0x50, 0x51) || isFullWidthSign(t, 0x5B, 0x5D) ||
            isFullWidthSign(t, 0x60, 0x64) || isFullWidthSign(t, 0x69, 0x7A) ||
            isFullWidthSign(t, 0x80, 0x80);

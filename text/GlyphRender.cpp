@@ -3,19 +3,21 @@
 // current page.
 #include "engine/MorvaneLabel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "script/FatalError.h"
 #include "text/GlyphCache.h"
-#include "text/Sjis.h"
+#include "text/Encoding.h"
+#include "text/EnglishLayout.h"
 #include "text/TextPage.h"
 #include "text/TextScan.h"
 
 namespace {
 
-bool isLead(char c) { return sjis::isLeadByte(static_cast<unsigned char>(c)); }
+bool isLead(char c) { return Encoding::current().isLeadByte(static_cast<unsigned char>(c)); }
 
 // The font's cell position on the display.
 int toDisplay(int v, int num, int den) { return den > 0 ? static_cast<int>(static_cast<long long>(v) * num / den) : v; }
@@ -34,8 +36,8 @@ bool breaksBeforeRun(const FontInfo& f, const char* p)
 
 unsigned short MorvaneLabel::convSJIS2UTF16(unsigned short code)
 {
-    if (code < 0x8140 || code > 0xFCFC) return 0;
-    return sjis::toUtf16(code);
+    if (code < 0x100) return 0;
+    return Encoding::current().toUtf16(code);
 }
 
 void MorvaneLabel::drawGlyph(SDL_Surface* surface, FontInfo* font, SDL_Color& color, const char* text,
@@ -51,6 +53,33 @@ void MorvaneLabel::drawGlyph(SDL_Surface* surface, FontInfo* font, SDL_Color& co
     if (surface) alphaBlend32(surface, g.rect, g.surface, color, clip, g.rotated);
 }
 
+void MorvaneLabel::setEnglishMode(bool on)
+{
+    english_text = on;
+    script_handler.setEnglishText(on);
+}
+
+int MorvaneLabel::glyphAdvance(FontInfo* font, char c)
+{
+    if (!font->font && !font->openFont(default_font_path, screen_scale_num, screen_scale_den)) return 0;
+    const char one[2] = {c == '\t' ? ' ' : c, '\0'};
+    const GlyphCacheEntry* entry = glyph_cache->find(glyphCode(one), font->font);
+    return entry ? entry->advance : 0;
+}
+
+void MorvaneLabel::wrapBeforeWord(FontInfo* font, const char* p, bool lookback)
+{
+    if (!english_text || !english::isProportional(*font) || font->isLineEmpty()) return;
+    const int display = english::wordWidth(p, [this, font](char c) { return glyphAdvance(font, c); });
+    const long long num = screen_scale_num > 0 ? screen_scale_num : 1;
+    const long long den = screen_scale_den > 0 ? screen_scale_den : 1;
+    const long long width = (static_cast<long long>(display) * den + num - 1) / num;
+    if (width > english::lineWidth(*font) || english::fits(*font, static_cast<int>(width))) return;
+    font->newLine();
+    if (font == &sentence_font) indentLine(lookback);
+    font->wrapped_line = true;
+}
+
 void MorvaneLabel::drawChar(const char* text, FontInfo* font, bool flush_now, bool lookback, SDL_Surface* surface,
                             AnimationInfo* layer, SDL_Rect* clip)
 {
@@ -60,7 +89,31 @@ void MorvaneLabel::drawChar(const char* text, FontInfo* font, bool flush_now, bo
         fatal::terminate(-1);
     }
 
-    if (font->isEndOfLine(0)) {
+    const bool two_bytes = isLead(text[0]) && text[1] != '\0';
+    const bool proportional = english_text && english::isProportional(*font);
+    const bool blank = proportional && !two_bytes && (text[0] == ' ' || text[0] == '\t');
+    int width = 0;
+    if (proportional) {
+        // A blank at the start of a wrapped line is kept in the log only.
+        if (blank && font->wrapped_line) {
+            if (lookback) appendPage(' ');
+            return;
+        }
+        width = two_bytes ? font->pitch[0] : english::toScript(*font, glyphAdvance(font, text[0]), screen_scale_num,
+                                                                screen_scale_den);
+        if (!font->isLineEmpty() && !english::fits(*font, width)) {
+            font->newLine();
+            if (font == &sentence_font) indentLine(lookback);
+            font->wrapped_line = true;
+            if (blank) {
+                if (lookback) appendPage(' ');
+                return;
+            }
+            if (!two_bytes)
+                width = english::toScript(*font, glyphAdvance(font, text[0]), screen_scale_num, screen_scale_den);
+        }
+    }
+    else if (font->isEndOfLine(0)) {
         font->newLine();
         if (font == &sentence_font) indentLine(lookback);
     }
@@ -68,6 +121,11 @@ void MorvaneLabel::drawChar(const char* text, FontInfo* font, bool flush_now, bo
     int p[2] = {toDisplay(font->x(), screen_scale_num, screen_scale_den),
                 toDisplay(font->y(), screen_scale_num, screen_scale_den)};
     SDL_Rect r = {0, 0, 0, 0};
+    if (blank) {
+        english::advance(*font, width);
+        if (lookback) appendPage(' ');
+        return;
+    }
     if (font->shadow) {
         SDL_Color black = {0, 0, 0, 0};
         drawGlyph(surface, font, black, text, p, true, layer, clip, r);
@@ -84,8 +142,16 @@ void MorvaneLabel::drawChar(const char* text, FontInfo* font, bool flush_now, bo
         if (!clip || AnimationInfo::doClipping(&cut, clip) == 0) dirty_rect.add(r);
     }
 
-    const bool two_bytes = isLead(text[0]) && text[1] != '\0';
-    font->advanceCharInHankaku(two_bytes ? 2 : 1);
+    if (proportional) {
+        font->wrapped_line = false;
+        if (two_bytes)
+            font->advanceCharInHankaku(2);
+        else
+            english::advance(*font, width);
+    }
+    else {
+        font->advanceCharInHankaku(two_bytes ? 2 : 1);
+    }
 
     if (lookback) {
         appendPage(text[0]);
@@ -116,14 +182,18 @@ void MorvaneLabel::drawString(const char* str, unsigned char color[3], FontInfo*
     const int start[2] = {font->cursor[0], font->cursor[1]};
     const bool ruby_syntax = layer && !layer->tight_fit;
 
+    const int start_offset = font->line_offset[0];
+    const bool english = english_text && english::isProportional(*font);
+    bool in_word = false;
+
     const char* p = str;
     while (*p) {
-        if (*p == ' ') {
+        if (*p == ' ' && !english) {
             p++;
             continue;
         }
         if (ruby_syntax) {
-            if (*p == '(') {
+            if (*p == '(' && (!english || english::opensRuby(p + 1))) {
                 startRuby(p + 1, *font);
                 p++;
                 continue;
@@ -156,10 +226,21 @@ void MorvaneLabel::drawString(const char* str, unsigned char color[3], FontInfo*
             const char ch[3] = {p[0], p[1], '\0'};
             drawChar(ch, font, false, false, surface, layer, nullptr);
             p += 2;
+            in_word = false;
             continue;
         }
         if (*p == '\n' || (*p == '\\' && font->newline_accepted)) {
             font->newLine();
+            p++;
+            in_word = false;
+            continue;
+        }
+        if (english) {
+            const bool blank = *p == ' ' || *p == '\t';
+            if (!blank && !in_word) wrapBeforeWord(font, p, false);
+            in_word = !blank;
+            const char one[2] = {blank ? ' ' : p[0], '\0'};
+            drawChar(one, font, false, false, surface, layer, nullptr);
             p++;
             continue;
         }
@@ -175,6 +256,12 @@ void MorvaneLabel::drawString(const char* str, unsigned char color[3], FontInfo*
 
     std::memcpy(font->color, saved, 3);
     SDL_Rect r = font->calcUpdatedArea(start, screen_scale_num, screen_scale_den);
+    // On one line the English layout may reach past the cells it counted.
+    if (english && font->cursor[1] == start[1] && font->line_offset[0] > start_offset) {
+        const long long extra = static_cast<long long>(font->line_offset[0] - start_offset) * screen_scale_num /
+                                (screen_scale_den > 0 ? screen_scale_den : 1);
+        r.w = static_cast<Uint16>(std::min<long long>(r.w + extra, 0xFFFF));
+    }
     font->addShadeArea(r, shade_distance);
     if (flush_now) flush(text_refresh_mode, &r, true, false);
     if (out_rect) *out_rect = r;
@@ -190,9 +277,21 @@ void MorvaneLabel::restoreTextBuffer()
     const std::string page(current_page->text, static_cast<size_t>(current_page->length));
     const char* p = page.c_str();
     const char* const end = p + page.size();
+    const bool english = english_text && english::isProportional(f);
+    bool in_word = false;
     while (p < end) {
         if (*p == '\n') {
             f.newLine();
+            p++;
+            in_word = false;
+        }
+        else if (english && !isLead(*p) && (*p != '(' || !english::opensRuby(p + 1)) &&
+                 ((*p != '/' && *p != ')') || ruby_stage != 1)) {
+            const bool blank = *p == ' ';
+            if (!blank && !in_word) wrapBeforeWord(&f, p, false);
+            in_word = !blank;
+            const char one[2] = {p[0], '\0'};
+            drawChar(one, &f, false, false, nullptr, &text_layer);
             p++;
         }
         else if (*p == '(') {
@@ -217,6 +316,7 @@ void MorvaneLabel::restoreTextBuffer()
         else if (isLead(*p)) {
             if (p + 1 >= end) break;
             if (breaksBeforeRun(f, p)) f.newLine();
+            in_word = false;
             const char ch[3] = {p[0], p[1], '\0'};
             drawChar(ch, &f, false, false, nullptr, &text_layer);
             p += 2;

@@ -1,7 +1,7 @@
 // Ruby: small reading glyphs spread over a group of body characters.
 #include "engine/MorvaneLabel.h"
 
-#include "text/Sjis.h"
+#include "text/Encoding.h"
 
 int MorvaneLabel::startRuby(const char* after_paren, FontInfo& font)
 {
@@ -42,7 +42,7 @@ void MorvaneLabel::endRuby(bool flush_now, bool lookback, SDL_Surface* surface, 
         ruby_font.clear();
         const char* p = ruby_text_start;
         while (p < ruby_text_end) {
-            const bool pair = sjis::isLeadByte(static_cast<unsigned char>(*p)) && p + 1 < ruby_text_end;
+            const bool pair = Encoding::current().isLeadByte(static_cast<unsigned char>(*p)) && p + 1 < ruby_text_end;
             const char ch[3] = {p[0], pair ? p[1] : '\0', '\0'};
             drawChar(ch, &ruby_font, flush_now, lookback, surface, layer, nullptr);
             p += pair ? 2 : 1;

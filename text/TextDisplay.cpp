@@ -7,17 +7,16 @@
 
 #include "graphics/EffectFrames.h"
 #include "text/GlyphCache.h"
-#include "text/Sjis.h"
+#include "text/Encoding.h"
+#include "text/EnglishLayout.h"
 #include "text/TextPage.h"
 #include "text/TextScan.h"
 
 namespace {
 
-const char FULL_WIDTH_SPACE[2] = {'\x81', '\x40'};
-
 bool isLineEnd(char c) { return c == '\0' || c == '\n'; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLead(char c) { return sjis::isLeadByte(static_cast<unsigned char>(c)); }
+bool isLead(char c) { return Encoding::current().isLeadByte(static_cast<unsigned char>(c)); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -94,7 +93,7 @@ void MorvaneLabel::appendPageBytes(const char* bytes, int n)
 void MorvaneLabel::indentLine(bool lookback)
 {
     for (int i = 0; i < indent_offset; i++) {
-        if (lookback) appendPageBytes(FULL_WIDTH_SPACE, 2);
+        if (lookback) appendPageBytes(Encoding::current().fullWidthSpace(), 2);
         sentence_font.advanceCharInHankaku(2);
         // A script's indentation wider than the line stops at its end.
         if (sentence_font.isEndOfLine(0)) break;
@@ -194,9 +193,15 @@ int MorvaneLabel::processText()
             }
         }
         else if (!isLineEnd(s[o])) {
-            o += pairLength(s + o);
+            o += english_text ? english::characterLength(s + o) : pairLength(s + o);
         }
         wait_mode = 0;
+    }
+
+    // An English line written with a leading backquote does not show it.
+    if (english_text && o == 0 && s[0] == '`') {
+        o = 1;
+        english_word_open = false;
     }
 
     // A lead byte right before the line end has no character to go with;
@@ -208,7 +213,7 @@ int MorvaneLabel::processText()
     }
 
     line_joined = false;
-    skipBlanks(s, &o);
+    if (!english_text) skipBlanks(s, &o);
     if (isLead(s[o]) && isLineEnd(s[o + 1])) o++;
     if (isLineEnd(s[o])) {
         indent_offset = 0;
@@ -217,6 +222,7 @@ int MorvaneLabel::processText()
     const char c = s[o];
 
     if (isLead(c)) {
+        english_word_open = false;
         char ch[3] = {c, s[o + 1], '\0'};
         if (textscan::isLineStartForbidden(s + o + 2)) {
             int k = 2;
@@ -254,6 +260,8 @@ int MorvaneLabel::processText()
         click_state = 3;
         return RESULT_CONTINUE | RESULT_NO_READ;
     case '!':
+        // In English text a '!' that starts no sequence is punctuation.
+        if (english_text && english::controlLength(s + o) == 0) break;
         if (s[o + 1] == 's') {
             o += 2;
             if (s[o] == 'd') {
@@ -298,6 +306,7 @@ int MorvaneLabel::processText()
         return RESULT_CONTINUE | RESULT_NO_READ;
     }
     case '(':
+        if (english_text && !english::opensRuby(s + o + 1)) break;
         appendPage('(');
         startRuby(s + o + 1, sentence_font);
         o++;
@@ -318,6 +327,8 @@ int MorvaneLabel::processText()
             }
             return RESULT_CONTINUE | RESULT_NO_READ;
         }
+        // In English text a '/' inside the line is a character ("and/or").
+        if (english_text && !isLineEnd(s[o + 1])) break;
         line_joined = true;
         o++;
         if (!isLineEnd(s[o])) errorAndExit("'new line' must follow '/'.");
@@ -335,6 +346,8 @@ int MorvaneLabel::processText()
         break;
     }
 
+    if (english_text) return processEnglishCharacter(skipping);
+
     // Any other single byte: taken with the byte after it.
     const bool alone = pairLength(s + o) == 1;
     char pair[3] = {c, alone ? '\0' : s[o + 1], '\0'};
@@ -351,6 +364,37 @@ int MorvaneLabel::processText()
         o += alone ? 1 : 2;
         return RESULT_CONTINUE | RESULT_NO_READ;
     }
+    wait_mode = WAIT_INPUT | WAIT_SLEEP;
+    advancePhase(textWaitTime());
+    return RESULT_WAIT | RESULT_NO_READ;
+}
+
+int MorvaneLabel::processEnglishCharacter(bool skipping)
+{
+    ScriptHandler& h = script_handler;
+    const char* s = h.string_buffer;
+    int& o = text_offset;
+    const char c = s[o];
+    const bool blank = isBlank(c);
+    if (!blank && (!english_word_open || o == 0)) wrapBeforeWord(&sentence_font, s + o, true);
+    english_word_open = !blank;
+
+    if (click_state != 3 && h.checkClickstr(s + o) > 0) {
+        const bool alone = pairLength(s + o) == 1;
+        char pair[3] = {c, alone ? '\0' : s[o + 1], '\0'};
+        if (sentence_font.getRemainingLine() <= clickstr_line_limit) return clickNewPage(pair);
+        return clickWait(pair);
+    }
+    click_state = 0;
+    const char one[2] = {blank ? ' ' : c, '\0'};
+    drawChar(one, &sentence_font, !skipping && !blank, true, scene_surface, &text_layer);
+    // A blank costs no pause.
+    if (blank || skipping) {
+        if (!blank) sentence_char_count++;
+        o++;
+        return RESULT_CONTINUE | RESULT_NO_READ;
+    }
+    sentence_char_count++;
     wait_mode = WAIT_INPUT | WAIT_SLEEP;
     advancePhase(textWaitTime());
     return RESULT_WAIT | RESULT_NO_READ;
@@ -465,7 +509,7 @@ void MorvaneLabel::processEOL()
     if (page_state == 1) {
         // A tagged page keeps its lines in whole rows of cells.
         for (int i = sentence_font.cursor[0] / 2; i < sentence_font.grid[0]; i++) {
-            appendPageBytes(FULL_WIDTH_SPACE, 2);
+            appendPageBytes(Encoding::current().fullWidthSpace(), 2);
             sentence_font.advanceCharInHankaku(2);
         }
     }

@@ -1,6 +1,6 @@
 #include "text/TextScan.h"
 
-#include "text/Sjis.h"
+#include "text/Encoding.h"
 
 namespace textscan {
 
@@ -35,7 +35,7 @@ bool findNameTag(const char* s, bool zenkakko, int* begin, int* length, int* end
             return true;
         }
         // A lead byte before the line end stands alone.
-        i += (sjis::isLeadByte(t[i]) && !atEnd(t[i + 1])) ? 2 : 1;
+        i += (Encoding::current().isLeadByte(t[i]) && !atEnd(t[i + 1])) ? 2 : 1;
     }
     return false;
 }
@@ -44,7 +44,8 @@ int tagPieceLength(const char* p)
 {
     const unsigned char* t = reinterpret_cast<const unsigned char*>(p);
     int i = 0;
-    while (t[i] && t[i] != '/') i += (sjis::isLeadByte(t[i]) && t[i + 1]) ? 2 : 1;
+    const Encoding& encoding = Encoding::current();
+    while (t[i] && t[i] != '/') i += (encoding.isLeadByte(t[i]) && t[i + 1]) ? 2 : 1;
     return i;
 }
 

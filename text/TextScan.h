@@ -1,21 +1,16 @@
-// Byte-level scanning of display text in Shift_JIS: the signs that must not
-// start a line, name tags and the pieces of a tag.
+// Byte-level scanning of display text in the game's encoding: the signs
+// that must not start a line, name tags and the pieces of a tag.
 #pragma once
+
+#include "text/Encoding.h"
 
 namespace textscan {
 
 // The ideographic comma and full stop, the full-width question and
 // exclamation marks, the prolonged sound mark and the closing corner
-// brackets (0x81 followed by A B H I [ v x): a line never starts with one.
-inline bool isLineStartForbidden(const char* p)
-{
-    const unsigned char* t = reinterpret_cast<const unsigned char*>(p);
-    if (t[0] != 0x81) return false;
-    switch (t[1]) {
-    case 'A': case 'B': case 'H': case 'I': case '[': case 'v': case 'x': return true;
-    default: return false;
-    }
-}
+// brackets (in Shift_JIS 0x81 followed by A B H I [ v x): a line never
+// starts with one.
+inline bool isLineStartForbidden(const char* p) { return Encoding::current().isLineStartForbidden(p); }
 
 // A name tag at the start of `s`: `[` (or, with `zenkakko`, the full-width
 // 0x81 0x79) up to the first `]` (with `zenkakko` also 0x81 0x7A), two-byte

@@ -61,6 +61,8 @@ TEST(BinaryRun, HelpPrintsTheBannerAndUsage)
         ASSERT_EQ(r.out.substr(0, head.size()), head);
         const std::string rest = r.out.substr(head.size());
         EXPECT_EQ(rest.rfind("      --save-dir dir\t", 0), 0u) << rest;
+        for (const char* own : {"\n      --english\t", "\n      --lang name\t", "\n      --encoding name\t"})
+            EXPECT_TRUE(contains(rest, own)) << own;
         for (const char* key : {"\n  left click, Return\t", "\n  right click, Escape\t", "\n  wheel up\t",
                                 "\n  s\t", "\n  Ctrl (held)\t", "\n  a\t", "\n  o\t", "\n  1, 2, 3\t", "\n  f\t",
                                 "\n  Shift+Q\t", "\n  z\t", "\n  F12\t"})

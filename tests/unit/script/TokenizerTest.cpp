@@ -392,3 +392,51 @@ TEST_F(TokenizerTest, OverlongTokensStopWithTheBufferMessage)
     load("`" + std::string(2045, 'x') + "\n");
     EXPECT_EQ(2047u, next().text.size());
 }
+
+TEST_F(TokenizerTest, EnglishTextKeepsItsBlanks)
+{
+    struct Case {
+        const char* line;
+        const char* token;
+    };
+    const Case cases[] = {
+        {"`Hello world\n", "`Hello world\n"},
+        {"  \"I didn't do it.\"\\\n", "\"I didn't do it.\"\\\n"},  // leading blanks still dropped
+        {"`a\tb\n", "`a b\n"},                                    // a tab is one space
+        {"`1 2\n", "`1 2\n"},                                     // no extra space after a digit
+    };
+    for (const Case& c : cases) {
+        load(c.line);
+        h().setEnglishText(true);
+        Token t = next();
+        EXPECT_EQ(c.token, t.text) << c.line;
+        EXPECT_TRUE(t.is_text);
+    }
+    // Two-byte text keeps the blanks after its characters too.
+    load(A + " " + B + "\n");
+    h().setEnglishText(true);
+    EXPECT_EQ(A + " " + B + "\n", next().text);
+}
+
+TEST_F(TokenizerTest, EnglishTextCutAtClickWaitsGoesOnAsText)
+{
+    load("`Wait@ and see, then\\ go on\n");
+    h().setEnglishText(true);
+    h().enableTextgosub(true);
+    EXPECT_EQ("`Wait@", next().text);
+    // The rest of the line is text again, blanks and comma included.
+    Token rest = next();
+    EXPECT_EQ(" and see, then\\", rest.text);
+    EXPECT_TRUE(rest.is_text);
+    EXPECT_FALSE(rest.comma);
+    EXPECT_EQ(" go on\n", next().text);
+    // A command line after it is read as a command again.
+    load("`a@b\nwait 1\n");
+    h().setEnglishText(true);
+    h().enableTextgosub(true);
+    EXPECT_EQ("`a@", next().text);
+    EXPECT_EQ("b\n", next().text);
+    Token command = next();
+    EXPECT_EQ("wait", command.text);
+    EXPECT_FALSE(command.is_text);
+}
