@@ -203,7 +203,7 @@ int MorvaneLabel::getversionCommand()
 
 int MorvaneLabel::captionCommand()
 {
-    // Window systems take titles in UTF-8; scripts write Shift_JIS.
+    // Window systems take titles in UTF-8; scripts write the game's encoding.
     std::string title = Encoding::current().toUtf8(script_handler.readStr());
     setStr(&wm_title_string, title.c_str());
     setStr(&wm_icon_string, title.c_str());
