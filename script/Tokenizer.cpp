@@ -21,6 +21,17 @@ inline bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The term reader passes the blanks after a variable; English text keeps
+// them, so the cursor goes back to the first of them.
+inline void keepBlanksAfter(const char* start, char*& p)
+{
+    while (p > start && isBlank(p[-1])) p--;
+}
+
+// In English text a '%' or '?' is a variable only when a number or a name
+// follows it ("50% off", "the sky?" keep theirs).
+inline bool startsVariable(char c) { return isDigit(c) || isAlpha(c) || c == '_'; }
+
 // Characters that open a run of display text besides digits and two-byte
 // characters.
 bool startsText(char c)
@@ -227,15 +238,19 @@ const char* ScriptHandler::readToken()
                     if (*p != '\0' && *p != '\n') addStringBuffer(*p++);
                     if (!english_text_flag) skipBlanks(p);
                 }
-                else if (c == '%' || c == '?') {
+                else if ((c == '%' || c == '?') && (!english_text_flag || startsVariable(p[1]))) {
+                    char* const start = p;
                     int value = parseInt(&p);
+                    if (english_text_flag) keepBlanksAfter(start, p);
                     char digits[INTEGER_TEXT_SIZE];
                     getStringFromInteger(digits, value, -1, false);
                     for (const char* d = digits; *d; d++) addStringBuffer(*d);
                 }
                 else if (c == '$') {
                     p++;
+                    char* const start = p;
                     int no = parseInt(&p);
+                    if (english_text_flag) keepBlanksAfter(start, p);
                     const char* text = getVariableData(no)->text;
                     if (text)
                         for (; *text; text++) addStringBuffer(*text);

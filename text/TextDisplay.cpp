@@ -189,7 +189,7 @@ int MorvaneLabel::processText()
             if (s[o] == 'w' || s[o] == 'd') {
                 o++;
                 readDecimal(s, &o);
-                skipBlanks(s, &o);
+                if (!english_text) skipBlanks(s, &o);
             }
         }
         else if (!isLineEnd(s[o])) {
@@ -271,7 +271,8 @@ int MorvaneLabel::processText()
             else {
                 sentence_font.wait_time = readDecimal(s, &o);
             }
-            skipBlanks(s, &o);
+            // English text keeps the blank after a sequence as a word gap.
+            if (!english_text) skipBlanks(s, &o);
             return RESULT_CONTINUE | RESULT_NO_READ;
         }
         if (s[o + 1] == 'w' || s[o + 1] == 'd') {
@@ -279,7 +280,7 @@ int MorvaneLabel::processText()
             const bool input_ends = s[o + 1] == 'd';
             o += 2;
             const int ms = readDecimal(s, &o);
-            skipBlanks(s, &o);
+            if (!english_text) skipBlanks(s, &o);
             if (skipping) return RESULT_CONTINUE | RESULT_NO_READ;
             wait_mode = input_ends ? (WAIT_SLEEP | WAIT_INPUT) : WAIT_SLEEP;
             key_consumed = false;

@@ -404,6 +404,7 @@ TEST_F(TokenizerTest, EnglishTextKeepsItsBlanks)
         {"  \"I didn't do it.\"\\\n", "\"I didn't do it.\"\\\n"},  // leading blanks still dropped
         {"`a\tb\n", "`a b\n"},                                    // a tab is one space
         {"`1 2\n", "`1 2\n"},                                     // no extra space after a digit
+        {"`Why? 50% off!\n", "`Why? 50% off!\n"},                 // no number or name after them
     };
     for (const Case& c : cases) {
         load(c.line);
@@ -412,6 +413,11 @@ TEST_F(TokenizerTest, EnglishTextKeepsItsBlanks)
         EXPECT_EQ(c.token, t.text) << c.line;
         EXPECT_TRUE(t.is_text);
     }
+    // A number or a name after them still makes a variable.
+    load("`%3 x\n");
+    h().setEnglishText(true);
+    h().getVariableData(3)->value = 7;
+    EXPECT_EQ("`\x82\x56 x\n", next().text);
     // Two-byte text keeps the blanks after its characters too.
     load(A + " " + B + "\n");
     h().setEnglishText(true);
