@@ -3,6 +3,8 @@
 // the results of the button waits set by hand.
 #include "engine/MorvaneLabel.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/GlyphReference.h"
+#include "text/ScreenTexts.h"
 #include "text/TextPage.h"
 
 #include <SDL/SDL_ttf.h>
@@ -396,4 +398,61 @@ TEST_F(SystemCall, MesboxShowsItsTextInTheMenuColoursUntilAnswered)
     answer(0);
     EXPECT_FALSE(engine.in_system_call);
     EXPECT_EQ(engine.wait_mode, WAIT_INPUT | WAIT_TEXT | WAIT_TIMER);
+}
+
+namespace {
+
+// Puts the language of the screens back after a test that changes it.
+struct ScreenLanguage {
+    ~ScreenLanguage() { ScreenTexts::select(ScreenTexts::japanese()); }
+};
+
+// The alpha plane of a text layer as a grey picture: light where a glyph is.
+gametest::Image coverageOf(const AnimationInfo& layer)
+{
+    gametest::Image image(layer.image ? layer.image->w : 0, layer.image ? layer.image->h : 0);
+    for (int y = 0; y < image.h; y++)
+        for (int x = 0; x < image.w; x++) {
+            const Uint8 a = layer.alpha_plane[y * image.w + x];
+            image.at(x, y) = gametest::Rgb{a, a, a};
+        }
+    return image;
+}
+
+}  // namespace
+
+TEST_F(SystemCall, TheEnglishSaveScreenShowsSlotNumbersAndDates)
+{
+    ScreenLanguage restore;
+    ScreenTexts::select(ScreenTexts::english());
+    engine.setEnglishMode(true);
+    // The default titles and slot word come from the language's table.
+    engine.ScriptParser::reset();
+    engine.num_save_file = 3;
+    EXPECT_STREQ(engine.save_item_name, "Slot");
+    open(ScriptParser::SYSTEM_SAVE);
+
+    std::vector<const MorvaneLabel::ButtonLink*> slots;
+    for (const auto* b = engine.button_list.next; b; b = b->next) slots.insert(slots.begin(), b);
+    ASSERT_EQ(slots.size(), 3u);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(slots[i]->no, i + 1);
+        EXPECT_EQ(std::string(slots[i]->anim[0]->source_name), "Slot " + std::to_string(i + 1) + "  ------------");
+    }
+
+    // "Slot 1" is drawn letter by letter at the font's own advances, the
+    // blank between the word and the number kept.
+    const int size = engine.menu_font.font_size[0] * engine.screen_scale_num / engine.screen_scale_den;
+    gametest::ReferenceFont font(gametest::TEST_FONT, size);
+    ASSERT_TRUE(font.ok());
+    const gametest::Image drawn = coverageOf(*slots[0]->anim[0]);
+    int pen = 0;
+    for (char c : std::string("Slot 1")) {
+        if (c != ' ') {
+            const gametest::GlyphMatch m = gametest::matchGlyph(drawn, font, static_cast<Uint8>(c), pen, 0);
+            EXPECT_TRUE(m.good()) << "'" << c << "' at " << pen << ": " << m.found << " of " << m.inked << ", "
+                                  << m.strays << " strays, layer " << drawn.w << " x " << drawn.h;
+        }
+        pen += font.advance(static_cast<Uint8>(c));
+    }
 }

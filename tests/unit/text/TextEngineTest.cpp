@@ -303,3 +303,23 @@ TEST_F(TextEngineTest, WindowBackgroundIsDarkenedInsideItsRectangle)
 }
 
 }  // namespace
+
+TEST_F(TextEngineTest, EnglishPageRedrawsAsItWasShownWithItsBlanks)
+{
+    e.setEnglishMode(true);
+    // Ten cells of 26 pixels: the second line wraps, once inside the
+    // window and once by a word that does not fit.
+    show("`A tale of two cities, told by a man.\n");
+    e.processEOL();
+    show(A + " and/or " + I + " ok\n");
+    const size_t n = static_cast<size_t>(e.text_layer.image->w) * e.text_layer.image->h;
+    const std::vector<Uint8> before(e.text_layer.alpha_plane, e.text_layer.alpha_plane + n);
+    e.text_layer.fill(0, 0, 0, 0);
+    e.restoreTextBuffer();
+    const std::vector<Uint8> after(e.text_layer.alpha_plane, e.text_layer.alpha_plane + n);
+    EXPECT_EQ(before, after);
+    // The log keeps every blank; the backquote is not shown and not kept.
+    EXPECT_EQ(page(), "A tale of two cities, told by a man.\n" + A + " and/or " + I + " ok");
+    // Something was drawn on a third line: the text wrapped.
+    EXPECT_GT(layerAlphaIn(e.text_layer, TOP_X, TOP_Y + 2 * PITCH_Y, TOP_X + 10 * PITCH_X, TOP_Y + 3 * PITCH_Y), 0);
+}
