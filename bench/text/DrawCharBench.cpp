@@ -1,9 +1,11 @@
 // Characters per second through the whole glyph path of the text window:
 // layout, code conversion, the glyph cache (rendering on a miss), the blend
-// onto the scene surface and into the text layer, and the page log.
+// onto the scene surface and into the text layer, and the page log; and
+// whole lines of English text in the paired and the English layouts.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,5 +86,44 @@ BENCHMARK(BM_DrawCharCached);
 // Sixty-four characters in a cycle, more than the 30 the cache holds.
 void BM_DrawCharUncached(benchmark::State& state) { runDrawChar(state, kanji(64)); }
 BENCHMARK(BM_DrawCharUncached);
+
+// A whole English line through the character loop while skipping (no
+// waits): today's paired layout against the English layout, which draws
+// every letter and blank alone at its own width and wraps whole words.
+// Items are the bytes of the line.
+void runTextLine(benchmark::State& state, bool english)
+{
+    MorvaneLabel* e = benchEngine();
+    if (!e) {
+        state.SkipWithError("engine did not start");
+        return;
+    }
+    static const std::string line =
+        "`The class trial for the defendant begins now. I didn't do anything wrong, I didn't...\n";
+    e->setEnglishMode(english);
+    e->skip_flags = SKIP_ALL;
+    e->display_mode = DISPLAY_TEXT;
+    ScriptHandler& h = e->script_handler;
+    for (auto _ : state) {
+        e->sentence_font.clear();
+        e->current_page->length = 0;
+        e->dirty_rect.clear();
+        std::memcpy(h.string_buffer, line.c_str(), line.size() + 1);
+        h.string_length = static_cast<int>(line.size());
+        e->text_offset = 0;
+        while (e->processText() != RESULT_CONTINUE) {
+        }
+    }
+    e->setEnglishMode(false);
+    e->skip_flags = 0;
+    e->dirty_rect.clear();
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(line.size()));
+}
+
+void BM_TextLinePaired(benchmark::State& state) { runTextLine(state, false); }
+BENCHMARK(BM_TextLinePaired);
+
+void BM_TextLineEnglish(benchmark::State& state) { runTextLine(state, true); }
+BENCHMARK(BM_TextLineEnglish);
 
 }  // namespace
