@@ -8,7 +8,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TESTS=OFF -DMORV
 cmake --build build -j "$(nproc)" --target morvane
 GAME=${1:-demo}
 FONT=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
-if [ -f "$GAME/default.ttf" ]; then
-  exec build/engine/morvane --root "$GAME"
+# The bundled demo writes its English in plain ASCII: the English text mode.
+MODE=
+if [ -z "${1:-}" ]; then
+  MODE=--english
 fi
-exec build/engine/morvane --root "$GAME" --font "$FONT"
+if [ -f "$GAME/default.ttf" ]; then
+  exec build/engine/morvane --root "$GAME" $MODE
+fi
+exec build/engine/morvane --root "$GAME" --font "$FONT" $MODE

@@ -130,6 +130,8 @@ void checkPlay(SDLKey pick, int language)
     GameDir game;
     ASSERT_NO_FATAL_FAILURE(copyDemo(game));
     RunOptions options;
+    // The demo is played in the English text mode, as scripts/play.sh does.
+    options.arguments = {"--english"};
     options.input = playThrough(pick, 150);
     options.timeout_ms = 150000;
     RunResult r = gametest::runGame(game, options);
@@ -195,7 +197,7 @@ TEST(DemoGame, TheRecordedRouteReplaysToTheSameEnd)
     RunOptions options;
     options.input = playThrough(SDLK_j, 150);
     options.timeout_ms = 150000;
-    options.arguments = {"--record", route, "--shots", played.path() + "/shots"};
+    options.arguments = {"--english", "--record", route, "--shots", played.path() + "/shots"};
     auto start = std::chrono::steady_clock::now();
     RunResult first = gametest::runGame(played, options);
     const double played_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -206,7 +208,7 @@ TEST(DemoGame, TheRecordedRouteReplaysToTheSameEnd)
     for (const GameDir* copy : {&replayed, &again}) {
         RunOptions replay;
         replay.timeout_ms = 60000;
-        replay.arguments = {"--replay", route, "--shots", copy->path() + "/shots"};
+        replay.arguments = {"--english", "--replay", route, "--shots", copy->path() + "/shots"};
         start = std::chrono::steady_clock::now();
         RunResult r = gametest::runGame(*copy, replay);
         replayed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -24,7 +24,7 @@ cp -r "$DEMO" "$WORK/game"
 cat > "$WORK/play.sh" <<'PLAY'
 #!/bin/sh
 # Runs inside the X server.
-"$MORVANE" --root "$WORK/game" --font "$FONT" > "$WORK/out.txt" 2> "$WORK/err.txt" &
+"$MORVANE" --root "$WORK/game" --font "$FONT" --english > "$WORK/out.txt" 2> "$WORK/err.txt" &
 pid=$!
 for i in $(seq 1 100); do grep -q '^Display:' "$WORK/out.txt" 2>/dev/null && break; sleep 0.05; done
 wid=$(xdotool search --sync --name '^Morvane' | head -1)

@@ -26,7 +26,7 @@ cp -r "$DEMO" "$WORK/replayed-game"
 cat > "$WORK/play.sh" <<'PLAY'
 #!/bin/sh
 # Runs inside the X server.
-"$MORVANE" --root "$WORK/played-game" --font "$FONT" --scale 2 --record "$WORK/route.txt" --shots "$WORK/played" \
+"$MORVANE" --root "$WORK/played-game" --font "$FONT" --scale 2 --english --record "$WORK/route.txt" --shots "$WORK/played" \
   > "$WORK/out.txt" 2> "$WORK/err.txt" &
 pid=$!
 for i in $(seq 1 100); do grep -q '^Display:' "$WORK/out.txt" 2>/dev/null && break; sleep 0.05; done
@@ -65,7 +65,7 @@ grep -q ' key down q ' "$WORK/route.txt" || fail "Shift+Q is not in the recordin
 grep -q ' button left up 70 204$' "$WORK/route.txt" || fail "the click on the choice is not in game pixels"
 
 start=$(date +%s.%N)
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "$MORVANE" --root "$WORK/replayed-game" --font "$FONT" \
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "$MORVANE" --root "$WORK/replayed-game" --font "$FONT" --english \
   --replay "$WORK/route.txt" --shots "$WORK/replayed" --compare "$WORK/played" \
   > "$WORK/replay-out.txt" 2> "$WORK/replay-err.txt"
 status=$?
