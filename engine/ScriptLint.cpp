@@ -5,7 +5,7 @@
 #include "engine/LintCommandTable.h"
 #include "engine/MorvaneLabel.h"
 #include "script/FatalError.h"
-#include "text/Sjis.h"
+#include "text/Encoding.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +17,7 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool isNameChar(char c) { return isAlpha(c) || isDigit(c) || c == '_'; }
-inline bool isLead(char c) { return sjis::isLeadByte(static_cast<unsigned char>(c)); }
+inline bool isLead(char c) { return Encoding::current().isLeadByte(static_cast<unsigned char>(c)); }
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 inline bool endsStatement(char c) { return c == '\n' || c == ':' || c == ';' || c == '\0'; }
 

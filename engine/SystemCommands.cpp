@@ -219,7 +219,8 @@ int MorvaneLabel::mesboxCommand()
     char driver[32];
     if (platform::Presenter::unseenDriver(SDL_VideoDriverName(driver, sizeof(driver)))) {
         // Nobody could read the box: the message goes to standard output.
-        std::printf("mesbox: %s: %s\n", sjis::toUtf8(title.c_str()).c_str(), sjis::toUtf8(text.c_str()).c_str());
+        std::printf("mesbox: %s: %s\n", Encoding::current().toUtf8(title.c_str()).c_str(),
+                    Encoding::current().toUtf8(text.c_str()).c_str());
         return RESULT_CONTINUE;
     }
     // The script goes on after the box is closed.
