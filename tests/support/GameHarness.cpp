@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,20 +165,26 @@ void stopFeeder()
 
 void waitForChild(pid_t pid, int timeout_ms, RunResult& result)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::milliseconds(timeout_ms);
     int status = 0;
+    struct rusage usage = {};
     while (true) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
+        pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
         if (done < 0) return;
         if (std::chrono::steady_clock::now() >= deadline) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             result.timed_out = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    result.wall_ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    auto ms = [](const timeval& t) { return static_cast<long>(t.tv_sec) * 1000 + static_cast<long>(t.tv_usec) / 1000; };
+    result.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
     if (WIFEXITED(status) && !result.timed_out) {
         result.exited = true;
         result.status = WEXITSTATUS(status);

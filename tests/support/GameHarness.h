@@ -47,6 +47,8 @@ struct RunResult {
     int status = -1;         // exit status 0-255 when `exited`
     bool timed_out = false;  // killed at the time limit
     int signal = 0;          // the signal that ended it, if any
+    long wall_ms = 0;        // from the start of the run to its end
+    long cpu_ms = 0;         // the processor time it used (user and system)
     std::string out;         // standard output
     std::string err;         // standard error
     // The script's variables as they stood when the process exited (only
