@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,13 @@ bool SettingsFile::load(const std::string& path)
     sections_.clear();
     problems_.clear();
     FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return false;
+    if (!fp) {
+        // No file (or no folder for it) is the usual case; one that is there
+        // but cannot be read is told.
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        problems_.push_back({0, std::string("cannot be read: ") + std::strerror(errno)});
+        return true;
+    }
     struct stat st;
     if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MAX_SETTINGS_LENGTH) {
         std::fclose(fp);

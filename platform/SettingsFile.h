@@ -33,7 +33,8 @@ public:
     // Reads the text of a settings file. Lines that cannot be read are
     // skipped and listed in problems().
     void parse(const std::string& text);
-    // Reads the file; false (and no problem listed) when there is none.
+    // Reads the file; false (and no problem listed) when there is none. A
+    // file that is there but cannot be read is one problem of line 0.
     bool load(const std::string& path);
 
     // The entries of one section in file order; a section that appears

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -271,4 +273,22 @@ TEST(BinaryRun, WindowAndSoundOptions)
         EXPECT_TRUE(contains(r.out, c.out)) << r.out;
         EXPECT_TRUE(contains(r.err, c.err)) << r.err;
     }
+}
+
+TEST(BinaryRun, ASettingsFileThatCannotBeReadIsToldAndTheGamePlays)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\nend\n");
+    gametest::TempDir config;
+    config.write("morvane/morvane.ini", "[default]\nfullscreen = true\n");
+    ASSERT_EQ(chmod((config.path() + "/morvane/morvane.ini").c_str(), 0), 0);
+    RunOptions options = words({}, true);
+    options.environment["XDG_CONFIG_HOME"] = config.path();
+    // As root the run drops to an ordinary user, whom the permissions stop.
+    options.user = 65534;
+    ASSERT_EQ(chmod(config.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(game.path().c_str(), 0755), 0);
+    RunResult r = runBinary(game, options);
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_TRUE(contains(r.err, config.path() + "/morvane/morvane.ini: cannot be read: Permission denied\n")) << r.err;
 }
