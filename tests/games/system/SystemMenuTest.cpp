@@ -125,3 +125,24 @@ TEST(SystemMenu, FullScreenAndWindow)
     EXPECT_EQ(r.number(4), 0);
     EXPECT_EQ(r.number(5), 1);
 }
+
+TEST(SystemMenu, AltReturnSwitchesFullscreenAndIsNoReturnForTheGame)
+{
+    auto altReturn = [](int delay_ms, const std::string& wait_for) {
+        std::vector<FeedStep> steps = {gametest::keyDown(SDLK_RETURN, delay_ms, wait_for),
+                                       gametest::keyUp(SDLK_RETURN, 30)};
+        for (FeedStep& s : steps) s.event.key.keysym.mod = KMOD_LALT;
+        return steps;
+    };
+    // Alt+Return at each of two click waits, a click after it: were it taken
+    // for Return, it would end the first wait and the click the second.
+    std::vector<FeedStep> input = altReturn(SETTLE_MS, marker("ready"));
+    input.push_back(leftClick(SETTLE_MS));
+    for (FeedStep& s : altReturn(SETTLE_MS, marker("again"))) input.push_back(s);
+    input.push_back(leftClick(SETTLE_MS));
+    RunResult r = run(game("ready\nclick\nisfull %1\nagain\nclick\nisfull %2\nmov %3, 1\n"), input);
+    ASSERT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(1), 1);
+    EXPECT_EQ(r.number(2), 0);
+    EXPECT_EQ(r.number(3), 1);
+}
