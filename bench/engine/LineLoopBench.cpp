@@ -35,4 +35,26 @@ void BM_ExecuteLabel(benchmark::State& state)
 }
 BENCHMARK(BM_ExecuteLabel)->Unit(benchmark::kMillisecond);
 
+// What the line loop adds to every command to notice a quit request: the
+// signal flag each time, the clock every 16th time, SDL's queue every 5 ms.
+// With the dummy video driver, as under test, SDL's queue is really pumped.
+// Compare the time per call with BM_ExecuteLabel's time per line (four
+// commands a line).
+void BM_QuitWatchPerCommand(benchmark::State& state)
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("no SDL video");
+        return;
+    }
+    QuitWatch watch;
+    bool asked = false;
+    for (auto _ : state) {
+        asked |= watch.requested();
+        benchmark::DoNotOptimize(asked);
+    }
+    if (asked) state.SkipWithError("a quit was asked for");
+    SDL_Quit();
+}
+BENCHMARK(BM_QuitWatchPerCommand);
+
 }  // namespace
