@@ -74,6 +74,33 @@ public:
         return ListingAnswer::Absent;
     }
 
+    // Remembers that `path` is not there in any spelling, as the settled
+    // listing of `dir` (the directory holding it) said.
+    void rememberAbsent(const std::string& path, const std::string& dir)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (absent_.size() >= 4096) absent_.clear();
+        absent_[path] = dir;
+    }
+
+    // True when `path` was found absent by a listing that is still its
+    // directory's: one stat, of that directory.
+    bool stillAbsent(const std::string& path)
+    {
+        std::string dir;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = absent_.find(path);
+            if (it == absent_.end()) return false;
+            dir = it->second;
+        }
+        struct stat st;
+        if (!statDirectory(dir, &st)) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = listings_.find(dir);
+        return it != listings_.end() && it->second.settled && sameState(it->second, st);
+    }
+
     static bool statDirectory(const std::string& dir, struct stat* st)
     {
         return ::stat(dir.empty() ? "." : dir.c_str(), st) == 0 && S_ISDIR(st->st_mode);
@@ -83,9 +110,16 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         listings_.clear();
+        absent_.clear();
     }
 
 private:
+    static bool sameState(const DirectoryListing& l, const struct stat& st)
+    {
+        return l.device == st.st_dev && l.inode == st.st_ino && l.modified.tv_sec == st.st_mtim.tv_sec &&
+               l.modified.tv_nsec == st.st_mtim.tv_nsec;
+    }
+
     // The listing of dir, read again when the directory changed since (its
     // device, inode or modification time differ). Called with mutex_ held.
     const DirectoryListing* freshListing(const std::string& dir, const struct stat& st)
@@ -93,9 +127,7 @@ private:
         auto it = listings_.find(dir);
         const std::time_t now = std::time(nullptr);
         const bool can_settle = now >= st.st_mtim.tv_sec + 2;
-        if (it == listings_.end() || it->second.device != st.st_dev || it->second.inode != st.st_ino ||
-            it->second.modified.tv_sec != st.st_mtim.tv_sec || it->second.modified.tv_nsec != st.st_mtim.tv_nsec ||
-            (!it->second.settled && can_settle)) {
+        if (it == listings_.end() || !sameState(it->second, st) || (!it->second.settled && can_settle)) {
             DirectoryListing listing;
             if (!readListing(dir, &listing)) return nullptr;
             listing.device = st.st_dev;
@@ -129,6 +161,8 @@ private:
 
     std::mutex mutex_;
     std::unordered_map<std::string, DirectoryListing> listings_;
+    // Path -> the directory whose settled listing had no spelling of it.
+    std::unordered_map<std::string, std::string> absent_;
 };
 
 DirectoryCache& directoryCache()
@@ -258,7 +292,16 @@ std::string resolvePath(const char* path)
     // found; when the very name is, the file is there as spelled. That takes
     // one or two stat calls where the walk below takes one per component.
     // Anything else (another case, Shift_JIS spellings, dots) takes the walk.
+    // A path or folder found absent so before is known by one stat.
     std::string dir = host, base;
+    for (int up = 0; up < 4 && !dir.empty(); up++) {
+        if (directoryCache().stillAbsent(dir)) return std::string();
+        std::string above;
+        splitLast(dir, &above, &base);
+        if (above == dir) break;
+        dir = above;
+    }
+    dir = host;
     for (int up = 0; up < 4; up++) {
         std::string above;
         splitLast(dir, &above, &base);
@@ -266,7 +309,10 @@ std::string resolvePath(const char* path)
         struct stat dir_st;
         if (DirectoryCache::statDirectory(above, &dir_st)) {
             const ListingAnswer answer = directoryCache().lookUp(above, dir_st, base);
-            if (answer == ListingAnswer::Absent) return std::string();
+            if (answer == ListingAnswer::Absent) {
+                directoryCache().rememberAbsent(dir, above);
+                return std::string();
+            }
             if (answer == ListingAnswer::Present && up == 0 && exists(host)) return host;
             break;
         }
