@@ -423,7 +423,11 @@ void readCommandLine(MorvaneLabel& engine, int argc, char** argv)
 
 void runEngine(MorvaneLabel& engine)
 {
-    if (lint_request.on) std::exit(runLint(engine, ScriptLint::Options(), lint_request.strict));
+    if (lint_request.on) {
+        ScriptLint::Options options;
+        options.english_text = engine.english_text;
+        std::exit(runLint(engine, options, lint_request.strict));
+    }
     if (engine.init() != 0) std::exit(-1);
     engine.eventLoop();
     std::exit(0);

@@ -16,8 +16,9 @@ REPEAT="--repeat until-pass:3"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
-# The bundled demo: the lint finds nothing in its script, not even a warning, and
-# its pictures are sound.
+# The bundled demo: the lint finds nothing in its script, not even a warning, in the
+# English text mode it is played in nor without it, and its pictures are sound.
+./build/engine/morvane --english --lint --lint-strict demo
 ./build/engine/morvane --lint --lint-strict demo
 python3 scripts/check-demo-pictures.py demo
 (cd build && ctest --output-on-failure -j "$JOBS" $REPEAT)

@@ -230,6 +230,18 @@ TEST(BinaryRun, LintPrintsFindingsAndSetsTheExitStatus)
     EXPECT_EQ(r.out, BANNER);
 }
 
+TEST(BinaryRun, LintTakesTheEnglishTextMode)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\n`either/or\nend\n");
+    RunResult japanese = runBinary(game, words({"--lint", game.path()}));
+    EXPECT_EQ(japanese.status, 1) << japanese.describe();
+    EXPECT_TRUE(contains(japanese.out, "0.txt:4: error: '/' in text is not at the line end")) << japanese.out;
+    RunResult english = runBinary(game, words({"--english", "--lint", game.path()}));
+    EXPECT_EQ(english.status, 0) << english.describe();
+    EXPECT_EQ(english.out, BANNER);
+}
+
 TEST(BinaryRun, WithoutADisplayItSaysHowToRunHeadless)
 {
     GameDir game;

@@ -168,12 +168,16 @@ void checkPlay(SDLKey pick, int language)
 TEST(DemoGame, LintsCleanEvenStrictly)
 {
     GameDir here;
-    gametest::RunOptions options;
-    options.arguments = {"--lint", "--lint-strict", MORVANE_DEMO_DIR};
-    options.default_arguments = false;
-    gametest::RunResult r = gametest::runBinary(here, options);
-    EXPECT_EQ(r.status, 0) << r.describe();
-    EXPECT_EQ(r.out, "Morvane version 20090331(2.92)\n");
+    for (bool english : {true, false}) {
+        SCOPED_TRACE(english);
+        gametest::RunOptions options;
+        options.arguments = {"--lint", "--lint-strict", MORVANE_DEMO_DIR};
+        if (english) options.arguments.insert(options.arguments.begin(), "--english");
+        options.default_arguments = false;
+        gametest::RunResult r = gametest::runBinary(here, options);
+        EXPECT_EQ(r.status, 0) << r.describe();
+        EXPECT_EQ(r.out, "Morvane version 20090331(2.92)\n");
+    }
 }
 
 TEST(DemoGame, EnglishToTheEnd) { checkPlay(SDLK_j, 0); }
