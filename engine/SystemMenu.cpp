@@ -141,6 +141,14 @@ void MorvaneLabel::setupSystemScreen(int w, int h)
 
 void MorvaneLabel::executeSystemCall()
 {
+    // The screens' own texts in English are laid out as English text.
+    const bool screen_text = english_screen_text;
+    english_screen_text = ScreenTexts::current().language == ScreenTexts::ENGLISH;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{english_screen_text, screen_text};
     dirty_rect.fill(screen_width, screen_height);
     if (!in_system_call) enterSystemCall();
 

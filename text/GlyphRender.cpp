@@ -69,7 +69,7 @@ int MorvaneLabel::glyphAdvance(FontInfo* font, char c)
 
 void MorvaneLabel::wrapBeforeWord(FontInfo* font, const char* p, bool lookback)
 {
-    if (!english_text || !english::isProportional(*font) || font->isLineEmpty()) return;
+    if (!englishLayout() || !english::isProportional(*font) || font->isLineEmpty()) return;
     const int display = english::wordWidth(p, [this, font](char c) { return glyphAdvance(font, c); });
     const long long num = screen_scale_num > 0 ? screen_scale_num : 1;
     const long long den = screen_scale_den > 0 ? screen_scale_den : 1;
@@ -90,7 +90,7 @@ void MorvaneLabel::drawChar(const char* text, FontInfo* font, bool flush_now, bo
     }
 
     const bool two_bytes = isLead(text[0]) && text[1] != '\0';
-    const bool proportional = english_text && english::isProportional(*font);
+    const bool proportional = englishLayout() && english::isProportional(*font);
     const bool blank = proportional && !two_bytes && (text[0] == ' ' || text[0] == '\t');
     int width = 0;
     if (proportional) {
@@ -183,7 +183,7 @@ void MorvaneLabel::drawString(const char* str, unsigned char color[3], FontInfo*
     const bool ruby_syntax = layer && !layer->tight_fit;
 
     const int start_offset = font->line_offset[0];
-    const bool english = english_text && english::isProportional(*font);
+    const bool english = englishLayout() && english::isProportional(*font);
     bool in_word = false;
 
     const char* p = str;
@@ -269,6 +269,15 @@ void MorvaneLabel::drawString(const char* str, unsigned char color[3], FontInfo*
 
 void MorvaneLabel::restoreTextBuffer()
 {
+    // The page is the game's text, laid out as it was shown, whatever
+    // screen asks for it.
+    const bool screen_text = english_screen_text;
+    english_screen_text = false;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{english_screen_text, screen_text};
     text_layer.fill(0, 0, 0, 0);
     if (!current_page || !current_page->text) return;
     FontInfo f = sentence_font;

@@ -424,13 +424,15 @@ gametest::Image coverageOf(const AnimationInfo& layer)
 TEST_F(SystemCall, TheEnglishSaveScreenShowsSlotNumbersAndDates)
 {
     ScreenLanguage restore;
+    // --lang en alone: the game's text keeps the Japanese layout, the
+    // screens' own English texts are laid out as English all the same.
     ScreenTexts::select(ScreenTexts::english());
-    engine.setEnglishMode(true);
     // The default titles and slot word come from the language's table.
     engine.ScriptParser::reset();
     engine.num_save_file = 3;
     EXPECT_STREQ(engine.save_item_name, "Slot");
     open(ScriptParser::SYSTEM_SAVE);
+    EXPECT_FALSE(engine.english_screen_text) << "only while the screen is drawn";
 
     std::vector<const MorvaneLabel::ButtonLink*> slots;
     for (const auto* b = engine.button_list.next; b; b = b->next) slots.insert(slots.begin(), b);
