@@ -146,7 +146,7 @@ bool ScriptLint::run()
         for (size_t i = 0; i + 1 < h_.label_table.size(); i++) {
             const LabelEntry& label = h_.label_table[i];
             label_at_.emplace(label.header, static_cast<int>(i));
-            label_names_.insert(label.name);
+            label_index_.emplace(label.name, static_cast<int>(i));
             if (std::strcmp(label.name, "define") == 0 && !define_begin_) define_begin_ = label.header;
         }
 
@@ -167,6 +167,8 @@ void ScriptLint::walk(Pass pass)
 {
     pass_ = pass;
     falls_into_.assign(h_.label_table.size(), false);
+    jumps_.assign(h_.label_table.size(), std::vector<int>());
+    current_label_ = -1;
     open_fors_.clear();
     flow_ended_ = false;
     conditional_line_ = false;
@@ -211,7 +213,10 @@ void ScriptLint::statement()
     case '\n': conditional_line_ = false; return;
     case '*': {
         auto it = label_at_.find(start);
-        if (it != label_at_.end() && it->second > 0) falls_into_[static_cast<size_t>(it->second)] = !flow_ended_;
+        if (it != label_at_.end()) {
+            if (it->second > 0) falls_into_[static_cast<size_t>(it->second)] = !flow_ended_;
+            current_label_ = it->second;
+        }
         flow_ended_ = false;
         return;
     }
@@ -318,7 +323,8 @@ void ScriptLint::collect(const std::string& name, int special)
 {
     if (special == DEFSUB) {
         user_commands_.insert(h_.readLabel());
-        reached_labels_.insert(h_.getStringBuffer());
+        auto it = label_index_.find(h_.getStringBuffer());
+        if (it != label_index_.end()) user_command_labels_.push_back(it->second);
     }
     else if (special == NUMALIAS) {
         std::string alias = h_.readLabel();
@@ -511,9 +517,10 @@ void ScriptLint::checkLabel(const std::string& value, bool fixed)
     if (value.empty() || value[0] != '*') return;
     std::string name = value.substr(1);
     for (char& ch : name) ch = lower(ch);
-    reached_labels_.insert(name);
     if (pass_ != CHECK) return;
-    if (!label_names_.count(name)) report(argument_at_, true, command_ + ": no label *" + name);
+    auto it = label_index_.find(name);
+    if (it == label_index_.end()) report(argument_at_, true, command_ + ": no label *" + name);
+    else if (current_label_ >= 0) jumps_[static_cast<size_t>(current_label_)].push_back(it->second);
 }
 
 void ScriptLint::checkResource(char kind, const std::string& value)
@@ -594,12 +601,26 @@ void ScriptLint::finish()
 {
     for (const char* pos : open_fors_) report(pos, false, "for without next");
     if (dynamic_jump_) return;  // a label named at run time may be any of them
-    for (size_t i = 0; i + 1 < h_.label_table.size(); i++) {
-        const LabelEntry& label = h_.label_table[i];
-        const std::string name = label.name;
-        if (name == "define" || name == "start" || reached_labels_.count(name) || falls_into_[i]) continue;
-        report(label.header, false, "label *" + name + " is never reached");
+    // From where the engine starts and what user commands call, along the
+    // jumps, calls and hooks each label's lines name and the runs from one
+    // label into the next.
+    const size_t count = h_.label_table.size() - 1;
+    std::vector<bool> reached(count, false);
+    std::vector<int> todo = user_command_labels_;
+    for (const char* entry : {"define", "start"}) {
+        auto it = label_index_.find(entry);
+        if (it != label_index_.end()) todo.push_back(it->second);
     }
+    while (!todo.empty()) {
+        const size_t i = static_cast<size_t>(todo.back());
+        todo.pop_back();
+        if (reached[i]) continue;
+        reached[i] = true;
+        todo.insert(todo.end(), jumps_[i].begin(), jumps_[i].end());
+        if (i + 1 < count && falls_into_[i + 1]) todo.push_back(static_cast<int>(i + 1));
+    }
+    for (size_t i = 0; i < count; i++)
+        if (!reached[i]) report(h_.label_table[i].header, false, std::string("label *") + h_.label_table[i].name + " is never reached");
 }
 
 bool ScriptLint::inDefineSection(const char* pos) const

@@ -116,8 +116,10 @@ private:
     std::unordered_set<std::string> user_commands_;
     std::unordered_set<std::string> num_aliases_;
     std::unordered_set<std::string> str_aliases_;
-    std::unordered_set<std::string> reached_labels_;
-    std::unordered_set<std::string> label_names_;
+    std::unordered_map<std::string, int> label_index_;  // a label's name -> its index
+    std::vector<std::vector<int>> jumps_;  // per label: the labels its lines name
+    std::vector<int> user_command_labels_;
+    int current_label_ = -1;  // the label whose lines are being read
     std::unordered_map<const char*, int> label_at_;  // a label's '*' -> its index
     std::unordered_map<std::string, bool> file_cache_;
     std::unordered_set<int> reported_globals_;

@@ -164,7 +164,11 @@ TEST(Lint, EachFindingWithItsFileAndLine)
          {"0.txt:7: warning: lsp: file alias.png not found (loose files and archives)"}},
         {"labels never reached",
          {{"0.txt", game("", "gosub *called\n") + "*called\nreturn\n*lost\nmov %0, 1\n*fallen\nend\n"}},
-         {"0.txt:8: warning: label *lost is never reached"}},
+         {"0.txt:8: warning: label *lost is never reached", "0.txt:10: warning: label *fallen is never reached"}},
+        {"reached through the labels that are reached",
+         {{"0.txt", game("textgosub *hook\n", "goto *one\n") + "*one\ngosub *two\nend\n*two\nreturn\n*hook\nreturn\n"
+                    "*island\ngoto *islet\n*islet\ngoto *island\n"}},
+         {"0.txt:14: warning: label *island is never reached", "0.txt:16: warning: label *islet is never reached"}},
         {"a text line that starts with a letter",
          {{"0.txt", game("", "Hello there\nthe door is open\nhello\n")}},
          {"0.txt:4: warning: the line starts with an ASCII letter and names no command: likely text that will "
