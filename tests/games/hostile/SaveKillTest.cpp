@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -158,13 +159,17 @@ TEST(SaveKill, EveryFileIsTheOldOrTheNewVersion)
     fs::create_directory(game.path() + "/sav");
     std::mt19937 random(20261224);
     // Counted from the moment the turns begin, so that the start-up, whose
-    // length varies with the machine's load, does not take the kills.
-    std::uniform_int_distribution<int> moment(0, 25);
+    // length varies with the machine's load, does not take the kills. On a
+    // machine so loaded (or a build so slow) that no save is done within
+    // the span, the span grows until one is.
+    int span_ms = 25;
     int count = 0, kills = 0, runs = 0, temporaries_left = 0;
     while (count < SAVES && runs < 400) {
         runs++;
         RunOptions options;
-        options.input = {gametest::processSignal(SIGKILL, moment(random), TURNS_BEGIN)};
+        options.input = {gametest::processSignal(SIGKILL, std::uniform_int_distribution<int>(0, span_ms)(random),
+                                                 TURNS_BEGIN)};
+        const int count_before = count;
         RunResult r = runGame(game, options);
         if (r.signal == SIGKILL) {
             kills++;
@@ -179,6 +184,7 @@ TEST(SaveKill, EveryFileIsTheOldOrTheNewVersion)
             ASSERT_GE(now, count) << "run " << runs << ": gloval.sav is no whole version";
             count = now;
         }
+        span_ms = count > count_before ? 25 : std::min(span_ms * 2, 5000);
         for (size_t i = 0; i < slots.size(); i++) {
             if (game.exists(slots[i])) {
                 ASSERT_TRUE(isSlotOfSomeTurn(game.read(slots[i]), last_slots[i])) << "run " << runs << ": " << slots[i];
