@@ -1,10 +1,11 @@
 // Loads the input as a script (plain, "nscript.dat" or "nscr_sec.dat" by its
 // first byte), reads every token, reads arguments as integer and string
 // expressions and variable references, and runs the control-flow commands
-// for a bounded number of steps.
+// for a bounded number of steps; in the English text mode and in GBK too.
 #include "fuzz/support/ScratchDir.h"
 #include "script/FatalError.h"
 #include "script/ScriptParser.h"
+#include "text/Encoding.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -139,6 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         h.setClickstr("\x81\x41\x81\x42");
     }
     if (data[0] & 8) parser.linepage_mode = 1;
+    // The English text mode and the GBK encoding take other paths through
+    // the text tokens.
+    h.setEnglishText((data[0] & 16) != 0);
+    Encoding::select((data[0] & 32) ? Encoding::gbk() : Encoding::shiftJis());
 
     try {
         tokenize(parser);
