@@ -105,7 +105,8 @@ int MorvaneLabel::eventLoop()
             if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) <= 0) break;
         }
 
-        if (playthrough.recording()) playthrough.record(input_wait_number, input_wait_position, clock.now(), event);
+        if (playthrough.recording())
+            playthrough.record(input_wait_number, timer_reports_at_wait, input_wait_position, clock.now(), event);
 
         switch (event.type) {
         case SDL_ACTIVEEVENT:
@@ -157,6 +158,7 @@ int MorvaneLabel::eventLoop()
                 // The armed timer has dropped itself.
                 timer_serial = 0;
             }
+            timer_reports_at_wait++;
             timerEvent();
             break;
         case EV_STREAM_END:
@@ -322,6 +324,7 @@ void MorvaneLabel::noteInputWait()
     if (!(wait_mode & (WAIT_INPUT | WAIT_BUTTON | WAIT_TEXTBTN))) return;
     input_wait_number++;
     input_wait_position = scriptPosition();
+    timer_reports_at_wait = 0;
     timer_reports_since_wait = 0;
     // The pictures are of the places where the player is asked: click
     // points, buttons and choices, the menus and the plain click wait (not
@@ -346,7 +349,33 @@ bool MorvaneLabel::nextEvent(SDL_Event& event)
     // input wait, the game is standing at a wait that only input ends.
     const Uint32 STUCK_MS = 10 * 60 * 1000;
     const int STUCK_TIMERS = 10000;
+    auto deliver = [this, &event](const playthrough::Event& due) {
+        if (due.position != input_wait_position) replayMismatch(due, "another script position");
+        event = due.event;
+        // Timers due before it still report after it: the wait the event
+        // answered had not ended by time when it came.
+        clock.advanceTo(due.ms);
+        // The pointer follows the motions, as SDL's own does.
+        if (event.type == SDL_MOUSEMOTION) playthrough.movePointer(event.motion.x, event.motion.y);
+        playthrough.delivered();
+    };
+    auto fireTimer = [this, &event]() {
+        if (timer_reports_since_wait++ == 0) last_wait_time = clock.now();
+        event.type = static_cast<Uint8>(EV_TIMER);
+        event.user.code = 0;
+        event.user.data1 = reinterpret_cast<void*>(clock.fireVirtualTimer());
+        event.user.data2 = nullptr;
+    };
     for (;;) {
+        // A recorded event that came after as many timer reports of its wait
+        // as have been handled now comes before what the queue holds: the
+        // queue's reports were made after it while the game was played.
+        const playthrough::Event* due = playthrough.next();
+        if (due && due->reports >= 0 && due->wait == input_wait_number && timer_reports_at_wait >= due->reports) {
+            deliver(*due);
+            return true;
+        }
+
         while (SDL_PollEvent(&event)) {
             // The route's input only: the player's own is left out.
             switch (event.type) {
@@ -364,41 +393,30 @@ bool MorvaneLabel::nextEvent(SDL_Event& event)
             }
         }
 
-        const playthrough::Event* due = playthrough.next();
-        if (due && due->wait == input_wait_number && clock.virtualTimerPending() &&
-            clock.virtualDeadline() <= due->ms) {
-            // Animation steps that came before the event while the game was
-            // played come first here too. A timer that may end the wait is
-            // left for after the event: the wait had not ended by time when
-            // the event came.
-            if ((wait_mode & WAIT_TIMER) && remaining_wait < 0) {
-                event.type = static_cast<Uint8>(EV_TIMER);
-                event.user.code = 0;
-                event.user.data1 = reinterpret_cast<void*>(clock.fireVirtualTimer());
-                event.user.data2 = nullptr;
+        if (due && due->wait == input_wait_number) {
+            if (due->reports >= 0) {
+                // The reports it came after are still to come.
+                if (clock.virtualTimerPending()) {
+                    fireTimer();
+                    return true;
+                }
+            }
+            else if (clock.virtualTimerPending() && clock.virtualDeadline() <= due->ms &&
+                     (wait_mode & WAIT_TIMER) && remaining_wait < 0) {
+                // A route written without its report counts: animation steps
+                // that came before the event by time come first; a timer that
+                // may end the wait is left for after the event.
+                fireTimer();
                 return true;
             }
-        }
-        if (due && due->wait == input_wait_number) {
-            if (due->position != input_wait_position) replayMismatch(*due, "another script position");
-            event = due->event;
-            // Timers due before it still report after it: the wait the event
-            // answered had not ended by time when it came.
-            clock.advanceTo(due->ms);
-            // The pointer follows the motions, as SDL's own does.
-            if (event.type == SDL_MOUSEMOTION) playthrough.movePointer(event.motion.x, event.motion.y);
-            playthrough.delivered();
+            deliver(*due);
             return true;
         }
         if (due && due->wait < input_wait_number) replayMismatch(*due, "the wait has passed");
 
         const bool stuck = timer_reports_since_wait >= STUCK_TIMERS && clock.now() - last_wait_time >= STUCK_MS;
         if (clock.virtualTimerPending() && !stuck) {
-            if (timer_reports_since_wait++ == 0) last_wait_time = clock.now();
-            event.type = static_cast<Uint8>(EV_TIMER);
-            event.user.code = 0;
-            event.user.data1 = reinterpret_cast<void*>(clock.fireVirtualTimer());
-            event.user.data2 = nullptr;
+            fireTimer();
             return true;
         }
         // A voice the wait depends on ends in real time.

@@ -263,6 +263,9 @@ public:
     Playthrough playthrough;
     unsigned long input_wait_number = 0;
     std::string input_wait_position;  // where the script stood when it began
+    // Timer reports handled since the current input wait began: a recorded
+    // event says after how many of them it came.
+    int timer_reports_at_wait = 0;
     // Virtual timer reports since the last input wait began, and its time:
     // a replay that runs the clock on and on without a new wait is stuck.
     int timer_reports_since_wait = 0;

@@ -147,14 +147,16 @@ bool Playthrough::startRecording(const char* path, unsigned seed, std::string* e
     return true;
 }
 
-void Playthrough::record(unsigned long wait, const std::string& position, Uint32 ms, const SDL_Event& event)
+void Playthrough::record(unsigned long wait, int reports, const std::string& position, Uint32 ms,
+                         const SDL_Event& event)
 {
     if (!record_file_) return;
     std::string what = playthrough::describe(event);
     if (what.empty()) return;
     // Line by line, so that a game that ends in any way leaves the route
     // recorded up to its last event.
-    std::fprintf(record_file_, "%lu %s %u %s\n", wait, position.c_str(), static_cast<unsigned>(ms), what.c_str());
+    std::fprintf(record_file_, "%lu/%d %s %u %s\n", wait, reports, position.c_str(), static_cast<unsigned>(ms),
+                 what.c_str());
     std::fflush(record_file_);
 }
 
@@ -196,9 +198,23 @@ bool Playthrough::loadReplay(const char* path, std::string* error)
         }
         std::istringstream in(buf);
         playthrough::Event ev;
-        long long wait = -1, ms = -1;
-        if (!(in >> wait >> ev.position >> ms) || wait < 0 || ms < 0 || ms > 0xffffffffLL || ev.position[0] != '*')
+        std::string wait_field;
+        long long wait = -1, ms = -1, reports = -1;
+        if (!(in >> wait_field >> ev.position >> ms) || ms < 0 || ms > 0xffffffffLL || ev.position[0] != '*')
             return fail(line, "expected: wait *label:line milliseconds event");
+        {
+            char* end = nullptr;
+            errno = 0;
+            wait = std::strtoll(wait_field.c_str(), &end, 10);
+            if (*end == '/') {
+                const char* count = end + 1;
+                reports = std::strtoll(count, &end, 10);
+                if (end == count || reports < 0 || reports > 0x7fffffffLL) return fail(line, "bad report count");
+            }
+            if (errno || *end || wait < 0 || wait_field[0] == '-')
+                return fail(line, "expected: wait *label:line milliseconds event");
+        }
+        ev.reports = static_cast<int>(reports);
         if (static_cast<unsigned long>(wait) < last_wait) return fail(line, "the waits go backwards");
         std::string rest;
         std::getline(in >> std::ws, rest);

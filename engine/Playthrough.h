@@ -4,13 +4,16 @@
 // The file is text, one line per item:
 //     morvane-playthrough 1
 //     seed 1234567
-//     17 *start:12 5310 button left down 125 130
-//     17 *start:12 5402 button left up 125 130
-//     18 *start:14 6120 key down return 0
-//     31 *menu:3 9050 motion 40 200
+//     17/4 *start:12 5310 button left down 125 130
+//     17/4 *start:12 5402 button left up 125 130
+//     18/0 *start:14 6120 key down return 0
+//     31/12 *menu:3 9050 motion 40 200
 // that is the number of the input wait the event answered (counted from the
 // start of the game: every time the script stops where input can end or cut
-// short its wait), the script position where that wait began as
+// short its wait) and, after the '/', how many of the engine's timer reports
+// that wait had seen when the event came (a route written by hand may leave
+// it out: its events then come when the game has nothing else to do), the
+// script position where that wait began as
 // *label:line (events before the first wait: where the game began), the
 // elapsed time in
 // milliseconds, and the event with game coordinates (key events carry SDL's
@@ -27,6 +30,7 @@ namespace playthrough {
 
 struct Event {
     unsigned long wait = 0;
+    int reports = -1;  // timer reports of the wait before it; -1: not told
     std::string position;  // *label:line
     Uint32 ms = 0;
     SDL_Event event;
@@ -59,7 +63,7 @@ public:
     bool takesShots() const { return !shots_dir_.empty() || !compare_dir_.empty(); }
     unsigned seed() const { return seed_; }
 
-    void record(unsigned long wait, const std::string& position, Uint32 ms, const SDL_Event& event);
+    void record(unsigned long wait, int reports, const std::string& position, Uint32 ms, const SDL_Event& event);
 
     // The next recorded event, nullptr when all have been delivered.
     const playthrough::Event* next() const

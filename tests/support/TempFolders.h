@@ -4,13 +4,50 @@
 // platform layer need not link the engine.
 #pragma once
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace gametest {
+
+namespace detail {
+
+struct LiveDir {
+    pid_t owner;
+    std::string path;
+};
+
+// The directories not yet removed, with the process that made them.
+inline std::vector<LiveDir>& liveDirs()
+{
+    static std::vector<LiveDir> dirs;
+    return dirs;
+}
+
+inline void removeDir(const std::string& path)
+{
+    // A test may have made it read-only; its files go all the same.
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path, ec);
+}
+
+// A process that ends through exit() (a death test's child, say) runs no
+// destructors: the directories it made itself go then. Those its parent
+// made before the fork stay for the parent.
+inline void removeDirsLeftAtExit()
+{
+    for (const LiveDir& d : liveDirs())
+        if (d.owner == getpid()) removeDir(d.path);
+}
+
+}  // namespace detail
 
 class TempDir {
 public:
@@ -19,13 +56,20 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
         if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
+        // The list is made first, so that it is still there when the exit
+        // handler runs.
+        std::vector<detail::LiveDir>& live = detail::liveDirs();
+        static const bool registered = std::atexit(detail::removeDirsLeftAtExit) == 0;
+        (void)registered;
+        live.push_back({getpid(), path_});
     }
     ~TempDir()
     {
-        // A test may have made it read-only; its files go all the same.
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
+        detail::removeDir(path_);
+        std::vector<detail::LiveDir>& live = detail::liveDirs();
+        live.erase(std::remove_if(live.begin(), live.end(),
+                                  [this](const detail::LiveDir& d) { return d.path == path_; }),
+                   live.end());
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

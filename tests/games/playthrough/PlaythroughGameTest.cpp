@@ -196,6 +196,8 @@ TEST(PlaythroughFile, DamagedRecordingsAreRefusedWithTheirLine)
         {"morvane-playthrough 1\n3 *start:1 10 key down no_such_key 0\n", ":2: unknown event"},
         {"morvane-playthrough 1\n5 *a:1 10 motion 1 1\n4 *a:1 10 motion 1 1\n", ":3: the waits go backwards"},
         {"morvane-playthrough 1\n3 *start:1 10 button left up 99999 1\n", ":2: unknown event"},
+        {"morvane-playthrough 1\n3/x *start:1 10 motion 1 1\n", ":2: bad report count"},
+        {"morvane-playthrough 1\n-3 *start:1 10 motion 1 1\n", ":2: expected: wait"},
     };
     for (const Case& c : cases) {
         GameDir game;

@@ -5,6 +5,7 @@
 
 #include "script/FatalError.h"
 #include "script/ScriptParser.h"
+#include "tests/support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -34,31 +35,9 @@ private:
     fatal::Handler previous_;
 };
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-script-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = buf.data();
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-    void write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream out(path_ + "/" + name, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-
-private:
-    std::string path_;
+// A script's game directory: the tests' one temporary directory.
+struct TempDir : gametest::TempDir {
+    TempDir() : gametest::TempDir("morvane-script") {}
 };
 
 inline std::string xorBytes(const std::string& text, unsigned char key)
