@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/Encoding.h"
 #include "text/SjisTable.h"
 
 namespace sjis {
@@ -47,20 +48,6 @@ const std::vector<std::pair<unsigned short, unsigned short>>& reverseTable()
     return table;
 }
 
-void appendUtf8(std::string& out, unsigned ucs)
-{
-    if (ucs < 0x80) {
-        out += static_cast<char>(ucs);
-    } else if (ucs < 0x800) {
-        out += static_cast<char>(0xC0 | (ucs >> 6));
-        out += static_cast<char>(0x80 | (ucs & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (ucs >> 12));
-        out += static_cast<char>(0x80 | ((ucs >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ucs & 0x3F));
-    }
-}
-
 }  // namespace
 
 unsigned short fromUtf16(unsigned short ucs)
@@ -76,30 +63,8 @@ unsigned short fromUtf16(unsigned short ucs)
 
 std::string toUtf8(const char* text, bool* ok)
 {
-    std::string out;
-    bool all = true;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        unsigned short ucs;
-        if (isLeadByte(*p)) {
-            if (p[1] == 0) {
-                all = false;
-                break;
-            }
-            ucs = toUtf16(static_cast<unsigned short>((p[0] << 8) | p[1]));
-            p += 2;
-        } else {
-            ucs = toUtf16(*p);
-            p += 1;
-        }
-        if (ucs == 0 || ucs == 0xFFFF) {
-            all = false;
-            continue;
-        }
-        appendUtf8(out, ucs);
-    }
-    if (ok) *ok = all;
-    return out;
+    // The conversion loop is the encoding object's, for either encoding.
+    return Encoding::shiftJis().toUtf8(text, ok);
 }
 
 }  // namespace sjis
