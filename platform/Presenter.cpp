@@ -75,10 +75,13 @@ SDL_Surface* Presenter::open(int w, int h, int bpp, bool fullscreen)
     bpp_ = bpp;
     char driver[64] = "";
     const bool has_window = !windowless(SDL_VideoDriverName(driver, sizeof(driver)));
+    has_window_ = has_window;
+    desktop_bpp_ = 0;
     scale_ = 1;
     if (has_window) {
-        // The desktop's size, asked before any mode is set.
+        // The desktop's size and depth, asked before any mode is set.
         const SDL_VideoInfo* info = SDL_GetVideoInfo();
+        desktop_bpp_ = info && info->vfmt ? info->vfmt->BitsPerPixel : 0;
         scale_ = options_.scale > 0 ? std::min(options_.scale, MAX_SCALE)
                                     : fittingScale(info ? info->current_w : 0, info ? info->current_h : 0, w, h);
         // sdl12-compat reads this when it makes the window.
@@ -87,14 +90,59 @@ SDL_Surface* Presenter::open(int w, int h, int bpp, bool fullscreen)
     return setMode(fullscreen);
 }
 
+Presenter::~Presenter()
+{
+    if (picture_) SDL_FreeSurface(picture_);
+}
+
+int Presenter::screenDepth() const
+{
+    const char* forced = std::getenv("MORVANE_PRESENT");
+    if (forced && std::strcmp(forced, "sdl") == 0) return bpp_;
+    return has_window_ && bpp_ == 16 && desktop_bpp_ == 32 ? 32 : bpp_;
+}
+
 SDL_Surface* Presenter::setMode(bool fullscreen)
 {
-    SDL_Surface* s = SDL_SetVideoMode(width_, height_, bpp_, fullscreen ? SDL_FULLSCREEN : 0);
+    const Uint32 flags = fullscreen ? SDL_FULLSCREEN : 0;
+    const int depth = screenDepth();
+    SDL_Surface* s = SDL_SetVideoMode(width_, height_, depth, flags);
+    if (!s && depth != bpp_) s = SDL_SetVideoMode(width_, height_, bpp_, flags);
     if (!s) return nullptr;
     surface_ = s;
     fullscreen_ = fullscreen;
     findWindow();
-    return s;
+    if (!matchPicture()) return nullptr;
+    return surface();
+}
+
+bool Presenter::matchPicture()
+{
+    const SDL_Rect all = {0, 0, static_cast<Uint16>(width_), static_cast<Uint16>(height_)};
+    if (surface_->format->BitsPerPixel != bpp_) {
+        if (!picture_) {
+            picture_ = SDL_CreateRGBSurface(SDL_SWSURFACE, width_, height_, 16, 0xF800, 0x07E0, 0x001F, 0);
+            if (picture_) SDL_FillRect(picture_, nullptr, 0);
+        }
+        if (picture_ && converter_.setup(*picture_->format, *surface_->format)) {
+            if (const char* forced = std::getenv("MORVANE_PRESENT"); forced && std::strcmp(forced, "table") == 0)
+                converter_.use(PixelConverter::Method::Table);
+            converter_.convert(picture_, surface_, all);
+            return true;
+        }
+        // No conversion of ours: SDL's display surface of the picture's depth.
+        SDL_Surface* s = SDL_SetVideoMode(width_, height_, bpp_, fullscreen_ ? SDL_FULLSCREEN : 0);
+        if (!s) return false;
+        surface_ = s;
+        findWindow();
+    }
+    if (picture_) {
+        // What the picture held goes on in the new display surface.
+        SDL_BlitSurface(picture_, nullptr, surface_, nullptr);
+        SDL_FreeSurface(picture_);
+        picture_ = nullptr;
+    }
+    return true;
 }
 
 void Presenter::findWindow()
@@ -117,7 +165,7 @@ SDL_Surface* Presenter::setFullscreen(bool on)
     // The same surface in the other mode where SDL can; else a new one.
     if (SDL_WM_ToggleFullScreen(surface_)) {
         fullscreen_ = on;
-        return surface_;
+        return surface();
     }
     return setMode(on);
 }
@@ -130,6 +178,8 @@ SDL_Surface* Presenter::reopen(bool fullscreen)
 void Presenter::present(const SDL_Rect* rects, int count)
 {
     if (!surface_ || !rects || count <= 0) return;
+    if (picture_)
+        for (int i = 0; i < count; i++) converter_.convert(picture_, surface_, rects[i]);
     SDL_UpdateRects(surface_, count, const_cast<SDL_Rect*>(rects));
 }
 
@@ -150,7 +200,9 @@ void Presenter::windowSize(int* w, int* h) const
 
 void Presenter::presentAll()
 {
-    if (surface_) SDL_UpdateRect(surface_, 0, 0, 0, 0);
+    if (!surface_) return;
+    if (picture_) converter_.convert(picture_, surface_, SDL_Rect{0, 0, static_cast<Uint16>(width_), static_cast<Uint16>(height_)});
+    SDL_UpdateRect(surface_, 0, 0, 0, 0);
 }
 
 }  // namespace platform

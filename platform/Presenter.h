@@ -8,8 +8,17 @@
 // On sdl12-compat the scaling, the bars and the mapping of the pointer are
 // done by SDL 2's renderer; the presenter sets them up. Under SDL's dummy
 // video driver there is no window and the surface is all there is.
+//
+// In a window on a 32-bit desktop the screen surface has the desktop's own
+// depth and the game picture is a 16-bit surface of the presenter's: each
+// presented rectangle is turned into the screen's format here (the bytes
+// SDL's own conversion gives, see PixelConverter), so SDL hands the screen
+// pixels it takes as they are. MORVANE_PRESENT=sdl keeps the picture as the
+// screen surface and leaves the conversion to SDL (for measuring).
 #ifndef MORVANE_PLATFORM_PRESENTER_H
 #define MORVANE_PLATFORM_PRESENTER_H
+
+#include "platform/PixelConverter.h"
 
 #include <SDL/SDL.h>
 
@@ -23,6 +32,11 @@ struct PresentOptions {
 class Presenter {
 public:
     static constexpr int MAX_SCALE = 8;
+
+    Presenter() = default;
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+    ~Presenter();
 
     void setScale(int scale) { options_.scale = scale; }
     void setSmooth(bool smooth) { options_.smooth = smooth; }
@@ -38,11 +52,12 @@ public:
 
     // Before SDL's video starts: the choices SDL reads then (the filter).
     void prepare() const;
-    // Opens the display surface of w x h x bpp (SDL_SetVideoMode), in a
+    // Opens the display surface of w x h x bpp (the game picture), in a
     // window scale() times larger, or fullscreen. Null on failure (SDL's
     // error is set).
     SDL_Surface* open(int w, int h, int bpp, bool fullscreen);
-    // Fullscreen on or off; the surface afterwards (perhaps a new one), or
+    // Fullscreen on or off; the surface afterwards (perhaps a new one; a
+    // picture of the presenter's own stays the same, with its pixels), or
     // null when the mode could not be set.
     SDL_Surface* setFullscreen(bool on);
     // A new surface in the given mode, after a failed switch.
@@ -53,7 +68,15 @@ public:
     void present(const SDL_Rect* rects, int count);
     void presentAll();
 
-    SDL_Surface* surface() const { return surface_; }
+    // The game picture (the display surface the engine draws into).
+    SDL_Surface* surface() const { return picture_ ? picture_ : surface_; }
+    // The surface SDL shows: the picture itself, or the presenter's screen
+    // surface of the desktop's depth that presented rectangles are
+    // converted into.
+    SDL_Surface* screen() const { return surface_; }
+    // The loop that converts presented rectangles (None: SDL converts, or
+    // nothing needs converting).
+    PixelConverter::Method conversion() const { return picture_ ? converter_.method() : PixelConverter::Method::None; }
     // The window's scale chosen at open (1 without a window).
     int scale() const { return scale_; }
     // The window can be resized and has a size of its own.
@@ -66,9 +89,18 @@ public:
 private:
     SDL_Surface* setMode(bool fullscreen);
     void findWindow();
+    // The screen's depth when presented rectangles are converted: the
+    // desktop's, when it is 32 bits and the picture 16; else the picture's.
+    int screenDepth() const;
+    // Makes or drops the picture of the presenter's own after a mode set.
+    bool matchPicture();
 
     PresentOptions options_;
-    SDL_Surface* surface_ = nullptr;
+    SDL_Surface* surface_ = nullptr;   // SDL's video surface
+    SDL_Surface* picture_ = nullptr;   // ours, when surface_ has the desktop's depth
+    PixelConverter converter_;
+    int desktop_bpp_ = 0;
+    bool has_window_ = false;
     int width_ = 0, height_ = 0, bpp_ = 0;
     int scale_ = 1;
     bool fullscreen_ = false;

@@ -1,7 +1,12 @@
 // The cost of putting one whole game frame (320 x 240 x 16) on the screen
-// through the presenter: in a window at scale 1 and 3, and fullscreen,
-// against a memcpy of the frame's bytes. Needs a display (an X server such
-// as Xvfb); without one the window cases are skipped.
+// through the presenter: in a window at scale 1 and 3, and fullscreen, with
+// the presenter converting to the screen's depth and with SDL converting
+// (MORVANE_PRESENT=sdl), against a memcpy of the frame's bytes. Needs a
+// display (an X server such as Xvfb); without one the window cases are
+// skipped. And the conversion alone: SDL's blit of the 16-bit frame into a
+// 32-bit one, the presenter's tables, its vector loop, and memcpy of the
+// 32-bit frame's bytes.
+#include "platform/PixelConverter.h"
 #include "platform/Presenter.h"
 
 #include <benchmark/benchmark.h>
@@ -26,8 +31,9 @@ void fillNoise(SDL_Surface* s)
     SDL_UnlockSurface(s);
 }
 
-void BM_Present(benchmark::State& state, int scale, bool fullscreen)
+void BM_Present(benchmark::State& state, int scale, bool fullscreen, const char* conversion)
 {
+    setenv("MORVANE_PRESENT", conversion, 1);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
@@ -53,11 +59,62 @@ void BM_Present(benchmark::State& state, int scale, bool fullscreen)
         SDL_PumpEvents();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * W * H * 2);
+    state.counters["converted_by_us"] = presenter.conversion() != platform::PixelConverter::Method::None;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-BENCHMARK_CAPTURE(BM_Present, window_scale1, 1, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Present, window_scale3, 3, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Present, fullscreen, 0, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Present, window_scale1, 1, false, "")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Present, window_scale1_sdl_converts, 1, false, "sdl")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Present, window_scale3, 3, false, "")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Present, window_scale3_sdl_converts, 3, false, "sdl")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Present, fullscreen, 0, true, "")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Present, fullscreen_sdl_converts, 0, true, "sdl")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The 16-bit frame turned into x8-r8-g8-b8: by SDL's blit, by the
+// presenter's tables and by its vector loops.
+void BM_Convert(benchmark::State& state, platform::PixelConverter::Method how)
+{
+    using Method = platform::PixelConverter::Method;
+    SDL_Init(0);
+    SDL_Surface* from = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_Surface* to = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    fillNoise(from);
+    platform::PixelConverter converter;
+    if (!converter.setup(*from->format, *to->format)) state.SkipWithError("no conversion for this SDL");
+    converter.use(how);
+    if (how != Method::None && converter.method() != how) state.SkipWithError("no such loop for this SDL or CPU");
+    const SDL_Rect all = {0, 0, W, H};
+    for (auto _ : state) {
+        if (how == Method::None) {
+            SDL_Rect src = all, dst = all;
+            SDL_BlitSurface(from, &src, to, &dst);
+        } else {
+            converter.convert(from, to, all);
+        }
+        benchmark::DoNotOptimize(to->pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * W * H);
+    SDL_FreeSurface(from);
+    SDL_FreeSurface(to);
+    SDL_Quit();
+}
+BENCHMARK_CAPTURE(BM_Convert, sdl_blit, platform::PixelConverter::Method::None)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert, table, platform::PixelConverter::Method::Table)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert, sse2, platform::PixelConverter::Method::Sse2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Convert, avx2, platform::PixelConverter::Method::Avx2)->Unit(benchmark::kMicrosecond);
+
+// The floor of the conversion: copying the 32-bit frame's bytes once.
+void BM_MemcpyFrame32(benchmark::State& state)
+{
+    std::vector<unsigned char> src(W * H * 4, 1), dst(W * H * 4);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * W * H * 4);
+}
+BENCHMARK(BM_MemcpyFrame32)->Unit(benchmark::kMicrosecond);
 
 // The floor: copying the frame's bytes once.
 void BM_MemcpyFrame(benchmark::State& state)

@@ -1,0 +1,102 @@
+#!/bin/sh
+# CPU of the engine process in a real X window (Xvfb), for two builds side
+# by side in one run:
+#  - a skip-mode play of the whole demo: the title clicked, English chosen,
+#    `s` pressed, until the game ends; total user+sys CPU of the process;
+#  - a 6 s cross-fade game (two 3 s fades): CPU of the process during the
+#    fades divided by the frames put on the screen (SDL_UpdateRects calls,
+#    counted by a small preloaded library).
+# Usage: xvfb_cpu.sh NEW_MORVANE OLD_MORVANE [FONT [DEMO_DIR]]
+# Extra environment (e.g. SDL_RENDER_DRIVER=software
+# SDL_FRAMEBUFFER_ACCELERATION=0) is passed to both.
+set -u
+NEW=$1
+OLD=$2
+FONT=${3:-/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf}
+DEMO=${4:-$(dirname "$0")/../../demo}
+for tool in xvfb-run xdotool cc; do command -v $tool >/dev/null 2>&1 || { echo "needs $tool"; exit 77; }; done
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvane-xcpu-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+# Counts SDL_UpdateRects/SDL_UpdateRect calls into a shared page, so that
+# counting costs no system call.
+cat > "$WORK/count.c" <<'C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+static volatile long* counter;
+static void init(void)
+{
+    const char* path = getenv("PRESENT_COUNT_FILE");
+    int fd = path ? open(path, O_RDWR) : -1;
+    if (fd >= 0) { counter = mmap(0, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0); close(fd); }
+    if (counter == MAP_FAILED) counter = 0;
+}
+void SDL_UpdateRects(void* s, int n, void* r)
+{
+    static void (*real)(void*, int, void*);
+    if (!real) { real = (void (*)(void*, int, void*))dlsym(RTLD_NEXT, "SDL_UpdateRects"); init(); }
+    if (counter) (*counter)++;
+    real(s, n, r);
+}
+void SDL_UpdateRect(void* s, int x, int y, unsigned w, unsigned h)
+{
+    static void (*real)(void*, int, int, unsigned, unsigned);
+    if (!real) { real = (void (*)(void*, int, int, unsigned, unsigned))dlsym(RTLD_NEXT, "SDL_UpdateRect"); init(); }
+    if (counter) (*counter)++;
+    real(s, x, y, w, h);
+}
+C
+cc -O2 -shared -fPIC -o "$WORK/count.so" "$WORK/count.c" -ldl || exit 1
+
+mkdir -p "$WORK/fade"
+cp "$DEMO/night.png" "$DEMO/dusk.png" "$WORK/fade/"
+printf '*define\r\neffect 2,10,3000\r\ngame\r\n*start\r\nwait 1500\r\nbg "dusk.png",2\r\nbg "night.png",2\r\nwait 1500\r\nend\r\n' > "$WORK/fade/0.txt"
+
+cat > "$WORK/run.sh" <<'RUN'
+#!/bin/sh
+# Inside the X server. $1: label, $2: binary.
+label=$1
+bin=$2
+# CPU time of every thread of the process so far, in microseconds.
+cputime() { cat /proc/$1/task/*/schedstat 2>/dev/null | awk '{t += $1} END {printf "%d", t / 1000}'; }
+rm -rf "$WORK/demo-$label"; cp -r "$DEMO" "$WORK/demo-$label"
+# Older builds have no --english (the English lines then keep their blanks anyway).
+english=$("$bin" --help 2>&1 | grep -q -- '--english' && echo --english)
+# The demo in skip mode.
+bash -c '"$@" > /dev/null 2>&1; times' _ "$bin" --root "$WORK/demo-$label" --font "$FONT" $english > "$WORK/times-$label.txt" &
+for i in $(seq 1 100); do wid=$(xdotool search --name '^Morvane' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.05; done
+[ -n "$wid" ] || { echo "$label: no window"; exit 2; }
+sleep 2
+xdotool mousemove --window "$wid" 160 60 click 1
+sleep 3
+xdotool mousemove --window "$wid" 70 204
+sleep 0.5
+xdotool click 1
+sleep 0.5
+xdotool key --window "$wid" s
+start=$(date +%s.%N)
+wait
+end=$(date +%s.%N)
+echo "$label demo: skip part $(echo "$end - $start" | bc) s wall; process times (user sys of children):"
+sed -n 2p "$WORK/times-$label.txt"
+
+# The cross-fades.
+head -c 4096 /dev/zero > "$WORK/count-$label"
+PRESENT_COUNT_FILE="$WORK/count-$label" LD_PRELOAD="$WORK/count.so" "$bin" --root "$WORK/fade" --font "$FONT" > /dev/null 2>&1 &
+pid=$!
+sleep 1.2
+t0=$(cputime $pid); f0=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
+sleep 6.3
+t1=$(cputime $pid); f1=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
+wait $pid
+echo "$label fade: $((f1 - f0)) frames, $((t1 - t0)) us of CPU:" \
+     "$(echo "scale=1; ($t1 - $t0) / ($f1 - $f0)" | bc) us per frame"
+RUN
+chmod +x "$WORK/run.sh"
+export WORK DEMO FONT
+SDL_AUDIODRIVER=dummy timeout 300 xvfb-run -a -s "-screen 0 640x480x24" sh -c "
+  '$WORK/run.sh' new '$NEW'; '$WORK/run.sh' old '$OLD'"
