@@ -42,6 +42,9 @@ MorvaneLabel::MorvaneLabel()
 MorvaneLabel::~MorvaneLabel()
 {
     disarmErrorSave();
+    // A timer left armed would report from SDL's timer thread after the
+    // engine, or while the process unloads SDL at its exit.
+    clock.cancel();
     reset();
     delete[] sprites;
     delete[] sprites2;

@@ -19,15 +19,23 @@ protected:
     }
     void TearDown() override { SDL_Quit(); }
 
-    // The engine timer events that arrive within `ms`.
-    std::vector<SDL_Event> collect(int ms)
+    // The engine timer events that arrive: the first `expected` however late
+    // a loaded machine lets SDL's timer thread report them (up to a limit no
+    // test comes near), then whatever else comes within `quiet_ms`.
+    std::vector<SDL_Event> collect(size_t expected, int quiet_ms)
     {
+        const Uint32 LATE_MS = 20000;
         std::vector<SDL_Event> got;
-        Uint32 until = SDL_GetTicks() + static_cast<Uint32>(ms);
-        while (SDL_GetTicks() < until) {
+        const Uint32 start = SDL_GetTicks();
+        Uint32 quiet_from = start;
+        while (got.size() < expected ? SDL_GetTicks() - start < LATE_MS
+                                     : SDL_GetTicks() - quiet_from < static_cast<Uint32>(quiet_ms)) {
             SDL_Event e;
             while (SDL_PollEvent(&e))
-                if (e.type == EV_TIMER) got.push_back(e);
+                if (e.type == EV_TIMER) {
+                    got.push_back(e);
+                    if (got.size() == expected) quiet_from = SDL_GetTicks();
+                }
             SDL_Delay(1);
         }
         return got;
@@ -42,7 +50,7 @@ protected:
 TEST_F(EngineTimer, ImmediateAdvanceIsOneEvent)
 {
     engine.advancePhase();
-    std::vector<SDL_Event> got = collect(60);
+    std::vector<SDL_Event> got = collect(1, 60);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].user.data1, nullptr);
     EXPECT_EQ(engine.timer_serial, 0u);
@@ -54,7 +62,7 @@ TEST_F(EngineTimer, ArmedTimerReportsWithItsSerialOnce)
     ASSERT_NE(engine.timer_serial, 0u);
     unsigned serial = engine.timer_serial;
     EXPECT_NE(serial, 0u);
-    std::vector<SDL_Event> got = collect(120);
+    std::vector<SDL_Event> got = collect(1, 120);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].user.data1, serialOf(serial));
 }
@@ -68,7 +76,7 @@ TEST_F(EngineTimer, RearmingRemovesThePreviousTimer)
     EXPECT_NE(first, second);
     engine.advancePhase();
     EXPECT_EQ(engine.timer_serial, 0u);
-    std::vector<SDL_Event> got = collect(150);
+    std::vector<SDL_Event> got = collect(1, 150);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].user.data1, nullptr);
 }
@@ -86,7 +94,7 @@ TEST_F(EngineTimer, AFullQueueDelaysTheReportButKeepsIt)
     ASSERT_NE(serial, 0u) << "a full queue must leave a retrying timer";
 
     // Drain the filler; the report arrives once there is room.
-    std::vector<SDL_Event> got = collect(300);
+    std::vector<SDL_Event> got = collect(1, 100);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].user.data1, serialOf(serial));
 }
@@ -99,7 +107,7 @@ TEST_F(EngineTimer, TheVirtualClockHoldsTheTimerUntilItIsTaken)
     unsigned serial = engine.timer_serial;
     ASSERT_NE(serial, 0u);
     // Nothing reaches the queue and no time passes on its own.
-    EXPECT_TRUE(collect(40).empty());
+    EXPECT_TRUE(collect(0, 40).empty());
     EXPECT_EQ(engine.clock.now(), start);
 
     ASSERT_TRUE(engine.clock.virtualTimerPending());
