@@ -2,6 +2,7 @@
 
 #include "engine/CommandLine.h"
 #include "engine/MorvaneLabel.h"
+#include "engine/Playthrough.h"
 #include "script/FatalError.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -271,6 +273,43 @@ std::string writeRoute(const GameDir& game, const std::vector<std::string>& line
     for (const std::string& line : lines) text += line + "\n";
     game.write("route.txt", text);
     return game.path() + "/route.txt";
+}
+
+RunResult playAtStops(const GameDir& game, const RunOptions& options)
+{
+    // An event no game reaches: the replay runs on until the game waits for
+    // input with nothing timed left, and tells that wait's number and place.
+    const std::string UNREACHED = "1000000000 *unreached:0 0 ";
+    const std::regex stop("the game waits for input\\): .* the game is at input wait ([0-9]+) at (\\*[^ \n]+)\n");
+    std::vector<std::string> route;
+    for (size_t i = 0; i < options.input.size(); i++) {
+        const FeedStep& step = options.input[i];
+        if (step.event.type == SDL_QUIT && !step.signal_number) break;
+        const std::string event = step.signal_number ? std::string() : playthrough::describe(step.event);
+        RunResult failed;
+        if (event.empty()) {
+            failed.err = "playAtStops: step " + std::to_string(i) + " is no event a route can hold";
+            return failed;
+        }
+        GameDir copy;
+        fs::copy(game.path(), copy.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        std::vector<std::string> probe_route = route;
+        probe_route.push_back(UNREACHED + event);
+        RunOptions probe = options;
+        probe.input.clear();
+        probe.arguments.insert(probe.arguments.end(), {"--replay", writeRoute(copy, probe_route)});
+        RunResult r = runGame(copy, probe);
+        std::smatch at;
+        if (!std::regex_search(r.err, at, stop)) {
+            r.err += "\nplayAtStops: the game stood at no input wait before step " + std::to_string(i) + " (" + event + ")";
+            return r;
+        }
+        route.push_back(at[1].str() + " " + at[2].str() + " 0 " + event);
+    }
+    RunOptions play = options;
+    play.input.clear();
+    play.arguments.insert(play.arguments.end(), {"--replay", writeRoute(game, route)});
+    return runGame(game, play);
 }
 
 }  // namespace gametest

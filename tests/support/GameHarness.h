@@ -103,6 +103,17 @@ RunResult runBinary(const GameDir& game, const RunOptions& options = RunOptions(
 // "wait *label:line ms event") for --replay; returns its path.
 std::string writeRoute(const GameDir& game, const std::vector<std::string>& lines);
 
+// Plays `game` on the virtual clock (--replay) with the events of
+// `options.input`, each given at the first input wait, after the one before
+// it, at which the game stands still for the player (nothing timed is left
+// that could end the wait): the input of a player who waits to see each
+// screen, whatever the machine's load. The steps' delays and awaited
+// messages play no part; a quit request ends the route, and a replay whose
+// route is used up leaves through the normal way out. Each of those waits
+// is found by a replay of the steps before it in a copy of the game, so
+// `options.arguments` must not name the game's own folder.
+RunResult playAtStops(const GameDir& game, const RunOptions& options);
+
 // True when `text` contains `part`.
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

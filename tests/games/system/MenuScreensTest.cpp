@@ -2,7 +2,9 @@
 // reached by the player at a click point of the text. Entries are clicked
 // where the screen layout puts them: every screen is a grid of cells of the
 // menu font (26 x 28 script units by default) centred on the 640 x 480
-// script screen, shown at half size.
+// script screen, shown at half size. The input is given on the virtual
+// clock, each event at the next screen or wait the game stands at, so none
+// comes before its screen is up however loaded the machine is.
 #include "tests/support/GameHarness.h"
 #include "tests/support/ImageFixtures.h"
 
@@ -19,15 +21,10 @@ using gametest::mouseButton;
 using gametest::quitRequest;
 using gametest::RunOptions;
 using gametest::RunResult;
-using gametest::runGame;
 
 namespace {
 
 std::string marker(const std::string& name) { return " command [" + name + "] is not supported yet!!"; }
-
-// Time for the engine to reach the wait (or put up the screen) that follows
-// an input or a marker.
-const int SETTLE_MS = 250;
 
 const int PITCH_X = 26;
 const int PITCH_Y = 28;
@@ -47,11 +44,9 @@ Point cellPoint(int w, int h, int half_cx, int cy)
     return {x / 2 + 5, y / 2 + 6};
 }
 
-FeedStep motion(Point p, int delay_ms = 0, const std::string& wait_for = std::string())
+FeedStep motion(Point p)
 {
     FeedStep step;
-    step.wait_for = wait_for;
-    step.delay_ms = delay_ms;
     step.event = SDL_Event();
     step.event.type = SDL_MOUSEMOTION;
     step.event.motion.type = SDL_MOUSEMOTION;
@@ -61,14 +56,11 @@ FeedStep motion(Point p, int delay_ms = 0, const std::string& wait_for = std::st
 }
 
 // Points at `p` once the screen is up, then clicks there.
-std::vector<FeedStep> choose(Point p) { return {motion(p, SETTLE_MS), leftClick(60, std::string(), p.x, p.y)}; }
+std::vector<FeedStep> choose(Point p) { return {motion(p), leftClick(0, std::string(), p.x, p.y)}; }
 
-FeedStep rightClick(int delay_ms = 0, const std::string& wait_for = std::string())
-{
-    return mouseButton(SDL_BUTTON_RIGHT, false, delay_ms, wait_for);
-}
+FeedStep rightClick() { return mouseButton(SDL_BUTTON_RIGHT, false); }
 
-FeedStep wheel(Uint8 button, int delay_ms = SETTLE_MS) { return mouseButton(button, false, delay_ms); }
+FeedStep wheel(Uint8 button) { return mouseButton(button, false); }
 
 RunResult run(const GameDir& game, const std::string& script, std::vector<FeedStep> input, int timeout_ms = 15000)
 {
@@ -76,7 +68,7 @@ RunResult run(const GameDir& game, const std::string& script, std::vector<FeedSt
     RunOptions options;
     options.input = std::move(input);
     options.timeout_ms = timeout_ms;
-    return runGame(game, options);
+    return gametest::playAtStops(game, options);
 }
 
 // Text lines in Shift_JIS (a line of ASCII letters would be a command).
@@ -113,7 +105,7 @@ TEST(MenuScreens, RightClickAtAClickPointOpensTheMenuAndSkipRuns)
     const std::string script =
         "*define\nrmenu \"Skip\",skip,\"Erase\",windowerase\ngame\n*start\ntextspeed 0\nbefore\n" + A + "@\nisskip %1\nmov %2, 1\nend\n";
 
-    std::vector<FeedStep> input = {rightClick(SETTLE_MS, marker("before"))};
+    std::vector<FeedStep> input = {rightClick()};
     gametest::append(input, choose(FIRST_ENTRY));
     RunResult r = run(game, script, input);
     ASSERT_EQ(r.status, 0) << r.describe();
@@ -123,8 +115,8 @@ TEST(MenuScreens, RightClickAtAClickPointOpensTheMenuAndSkipRuns)
 
     // A right click with no menu entry under the pointer closes the menu
     // and the click point still waits.
-    RunResult cancelled = run(game, script, {rightClick(SETTLE_MS, marker("before")), rightClick(SETTLE_MS),
-                                             quitRequest(SETTLE_MS)});
+    RunResult cancelled = run(game, script, {rightClick(), rightClick(),
+                                             quitRequest()});
     ASSERT_EQ(cancelled.status, 0) << cancelled.describe();
     EXPECT_EQ(cancelled.number(2), 0) << cancelled.describe();
 }
@@ -141,20 +133,20 @@ TEST(MenuScreens, WindowEraseFromTheMenuLastsOneClick)
     for (const Case& c : cases) {
         const std::string script =
             std::string("*define\n") + c.define + "game\n*start\ntextspeed 0\nbefore\n" + A + "@\nmov %2, 1\nend\n";
-        std::vector<FeedStep> open = {rightClick(SETTLE_MS, marker("before"))};
+        std::vector<FeedStep> open = {rightClick()};
         if (c.through_menu) gametest::append(open, choose(SECOND_ENTRY));
 
         // The first click brings the window back; the click point still waits.
         std::vector<FeedStep> one = open;
-        one.push_back(leftClick(SETTLE_MS));
-        one.push_back(quitRequest(SETTLE_MS));
+        one.push_back(leftClick());
+        one.push_back(quitRequest());
         RunResult r = run(game, script, one);
         ASSERT_EQ(r.status, 0) << c.through_menu << r.describe();
         EXPECT_EQ(r.number(2), 0) << c.through_menu;
 
         std::vector<FeedStep> two = open;
-        two.push_back(leftClick(SETTLE_MS));
-        two.push_back(leftClick(SETTLE_MS));
+        two.push_back(leftClick());
+        two.push_back(leftClick());
         r = run(game, script, two);
         ASSERT_EQ(r.status, 0) << c.through_menu << r.describe();
         EXPECT_EQ(r.number(2), 1) << c.through_menu;
@@ -169,17 +161,17 @@ TEST(MenuScreens, SaveToASlotFromTheMenuThenLoadItBack)
     const std::string script = "*define\nsavenumber 3\nrmenu \"Save\",save,\"Load\",load\ngame\n*start\n"
                                "textspeed 0\nmov %1, 5\nbefore\n" + A + "@\ninc %4\nhalfway\n" + I + "@\nmov %3, 1\nend\n";
 
-    std::vector<FeedStep> input = {rightClick(SETTLE_MS, marker("before"))};
+    std::vector<FeedStep> input = {rightClick()};
     gametest::append(input, choose(FIRST_ENTRY));  // Save
     gametest::append(input, choose(slotPoint(1)));
     gametest::append(input, choose(YES));
-    input.push_back(leftClick(SETTLE_MS));  // on past the saved click point
-    input.push_back(rightClick(SETTLE_MS, marker("halfway")));
+    input.push_back(leftClick());  // on past the saved click point
+    input.push_back(rightClick());
     gametest::append(input, choose(SECOND_ENTRY));  // Load
     gametest::append(input, choose(slotPoint(1)));
     gametest::append(input, choose(YES));
-    input.push_back(leftClick(SETTLE_MS));  // the loaded click point
-    input.push_back(leftClick(SETTLE_MS));  // the second one, after "halfway"
+    input.push_back(leftClick());  // the loaded click point
+    input.push_back(leftClick());  // the second one, after "halfway"
     RunResult r = run(game, script, input, 20000);
     ASSERT_EQ(r.status, 0) << r.describe();
     EXPECT_TRUE(game.exists("save1.dat"));
@@ -195,11 +187,11 @@ TEST(MenuScreens, AnEmptySlotOnTheLoadScreenIsNotTaken)
     GameDir game;
     const std::string script = "*define\nsavenumber 3\nrmenu \"Save\",save,\"Load\",load\ngame\n*start\n"
                                "textspeed 0\nbefore\n" + A + "@\nmov %2, 1\nend\n";
-    std::vector<FeedStep> input = {rightClick(SETTLE_MS, marker("before"))};
+    std::vector<FeedStep> input = {rightClick()};
     gametest::append(input, choose(SECOND_ENTRY));
     gametest::append(input, choose(slotPoint(2)));  // empty: nothing
-    input.push_back(rightClick(SETTLE_MS));        // leaves the load screen
-    input.push_back(leftClick(SETTLE_MS));         // answers the click point
+    input.push_back(rightClick());        // leaves the load screen
+    input.push_back(leftClick());         // answers the click point
     RunResult r = run(game, script, input);
     ASSERT_EQ(r.status, 0) << r.describe();
     EXPECT_EQ(r.number(2), 1);
@@ -210,8 +202,8 @@ TEST(MenuScreens, TheWheelWalksBackThroughThePagesRead)
     GameDir game;
     // Two finished pages, then the click point on the third.
     const std::string script = "*define\ngame\n*start\ntextspeed 0\n" + A + "\\\n" + I + "\\\nbefore\n" + U + "@\nmov %2, 1\nend\n";
-    std::vector<FeedStep> open = {leftClick(SETTLE_MS), leftClick(SETTLE_MS),
-                                  mouseButton(SDL_BUTTON_WHEELUP, false, SETTLE_MS, marker("before"))};
+    std::vector<FeedStep> open = {leftClick(), leftClick(),
+                                  wheel(SDL_BUTTON_WHEELUP)};
 
     struct Case {
         std::vector<FeedStep> walk;
@@ -230,7 +222,7 @@ TEST(MenuScreens, TheWheelWalksBackThroughThePagesRead)
         {{wheel(SDL_BUTTON_WHEELUP), wheel(SDL_BUTTON_WHEELUP), wheel(SDL_BUTTON_WHEELDOWN)}, false,
          "three back, one forward"},
         // The right button closes from anywhere.
-        {{wheel(SDL_BUTTON_WHEELUP), rightClick(SETTLE_MS)}, true, "closed by the right button"},
+        {{wheel(SDL_BUTTON_WHEELUP), rightClick()}, true, "closed by the right button"},
     };
     for (const Case& c : cases) {
         std::vector<FeedStep> input = open;
@@ -238,8 +230,8 @@ TEST(MenuScreens, TheWheelWalksBackThroughThePagesRead)
         // With the lookback closed this click answers the click point; while
         // it is up, a click in the middle third of the window, between its
         // arrows, gives nothing.
-        input.push_back(leftClick(SETTLE_MS, std::string(), 160, 120));
-        input.push_back(quitRequest(SETTLE_MS));
+        input.push_back(leftClick(0, std::string(), 160, 120));
+        input.push_back(quitRequest());
         RunResult r = run(game, script, input);
         ASSERT_EQ(r.status, 0) << c.what << r.describe();
         EXPECT_EQ(r.number(2), c.closed ? 1 : 0) << c.what;
@@ -254,7 +246,7 @@ TEST(MenuScreens, YesToTheEndQuestionFromTheMenuEndsTheProgram)
     // The end question is 28 bytes: a 14 x 3 grid, yes at full-width cell
     // (28 / 5 - 2, 2).
     const Point yes = cellPoint(14, 3, 2 * (28 / 5 - 2), 2);
-    std::vector<FeedStep> input = {rightClick(SETTLE_MS, marker("before"))};
+    std::vector<FeedStep> input = {rightClick()};
     gametest::append(input, choose(cellPoint(2, 1, 0, 0)));
     gametest::append(input, choose(yes));
     RunResult r = run(game, script, input);
@@ -287,10 +279,7 @@ int whitePixels(const gametest::Image& shot)
     return n;
 }
 
-std::vector<FeedStep> shootAfter(const std::string& wait_for)
-{
-    return {gametest::keyDown(SDLK_F12, SETTLE_MS, wait_for), gametest::keyUp(SDLK_F12, 0)};
-}
+std::vector<FeedStep> shoot() { return {gametest::keyDown(SDLK_F12), gametest::keyUp(SDLK_F12)}; }
 
 }  // namespace
 
@@ -300,10 +289,10 @@ TEST(SaveNotice, AFailedSavegameIsToldOnScreenUntilAClick)
     prepareFailingSave(game);
     const std::string script = ";mode320\n*define\ngame\n*start\nbg \"back.bmp\",1\nprint 1\nsavegame 1\n"
                                "after_save\nclick\nmov %1, 1\nend\n";
-    std::vector<FeedStep> input = shootAfter("notice: saving to slot 1 failed");
-    input.push_back(leftClick(SETTLE_MS, "screenshot: "));  // closes the notice
-    gametest::append(input, shootAfter(marker("after_save")));
-    input.push_back(leftClick(SETTLE_MS, "screenshot: "));  // the script's own click
+    std::vector<FeedStep> input = shoot();
+    input.push_back(leftClick());  // closes the notice
+    gametest::append(input, shoot());
+    input.push_back(leftClick());  // the script's own click
     RunResult r = run(game, script, input);
     ASSERT_EQ(r.status, 0) << r.describe();
     EXPECT_EQ(r.number(1), 1);
@@ -325,13 +314,13 @@ TEST(SaveNotice, AFailedSaveFromTheMenuIsToldThenTheClickPointWaits)
     prepareFailingSave(game);
     const std::string script = "*define\nsavenumber 3\nrmenu \"Save\",save,\"Load\",load\ngame\n*start\n"
                                "bg \"back.bmp\",1\ntextspeed 0\nbefore\n" + A + "@\nmov %2, 1\nend\n";
-    std::vector<FeedStep> input = {rightClick(SETTLE_MS, marker("before"))};
+    std::vector<FeedStep> input = {rightClick()};
     gametest::append(input, choose(FIRST_ENTRY));  // Save
     gametest::append(input, choose(slotPoint(1)));
     gametest::append(input, choose(YES));
-    gametest::append(input, shootAfter("notice: saving to slot 1 failed"));
-    input.push_back(leftClick(SETTLE_MS, "screenshot: "));  // closes the notice
-    input.push_back(quitRequest(SETTLE_MS));
+    gametest::append(input, shoot());
+    input.push_back(leftClick());  // closes the notice
+    input.push_back(quitRequest());
     RunResult r = run(game, script, input);
     ASSERT_EQ(r.status, 0) << r.describe();
     EXPECT_TRUE(contains(r.out, "notice: saving to slot 1 failed")) << r.describe();

@@ -1,6 +1,7 @@
-// The system calls run in small games, driven by clicks and keys. A command
-// the engine does not know prints its name on standard error: the markers
-// that the input waits for.
+// The system calls run in small games, driven by clicks and keys given on
+// the virtual clock, each at the next wait the game stands at. A command the
+// engine does not know prints its name on standard error: the markers that
+// tell how far a script ran.
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -16,19 +17,12 @@ using gametest::mouseButton;
 using gametest::quitRequest;
 using gametest::RunOptions;
 using gametest::RunResult;
-using gametest::runGame;
 
 namespace {
 
 std::string marker(const std::string& name) { return " command [" + name + "] is not supported yet!!"; }
 
-// Time for the engine to reach the wait that follows a marker.
-const int SETTLE_MS = 150;
-
-FeedStep rightClick(int delay_ms = 0, const std::string& wait_for = std::string())
-{
-    return mouseButton(SDL_BUTTON_RIGHT, false, delay_ms, wait_for);
-}
+FeedStep rightClick() { return mouseButton(SDL_BUTTON_RIGHT, false); }
 
 RunResult run(const std::string& script, std::vector<FeedStep> input = {}, int timeout_ms = 10000)
 {
@@ -37,7 +31,7 @@ RunResult run(const std::string& script, std::vector<FeedStep> input = {}, int t
     RunOptions options;
     options.input = std::move(input);
     options.timeout_ms = timeout_ms;
-    return runGame(game, options);
+    return gametest::playAtStops(game, options);
 }
 
 std::string game(const std::string& body) { return "*define\ngame\n*start\n" + body + "end\n"; }
@@ -60,12 +54,12 @@ TEST(SystemMenu, WindowEraseWaitsForAClick)
 {
     const std::string script = game("before\nsystemcall windowerase\nafter\nmov %1, 1\n");
     // Without a click the script stays in the window erase.
-    RunResult waiting = run(script, {quitRequest(SETTLE_MS, marker("before"))});
+    RunResult waiting = run(script, {quitRequest()});
     ASSERT_EQ(waiting.status, 0) << waiting.describe();
     EXPECT_FALSE(contains(waiting.err, marker("after"))) << waiting.err;
     EXPECT_EQ(waiting.number(1), 0);
 
-    RunResult clicked = run(script, {leftClick(SETTLE_MS, marker("before"))});
+    RunResult clicked = run(script, {leftClick()});
     ASSERT_EQ(clicked.status, 0) << clicked.describe();
     EXPECT_EQ(clicked.number(1), 1);
 }
@@ -76,7 +70,7 @@ TEST(SystemMenu, CancelledScreensReturnRightAfterTheSystemcall)
     for (const char* name : {"rmenu", "load", "save", "end", "reset"}) {
         std::string script = "*define\ngame\n*start\ninc %2\nbefore\nsystemcall " + std::string(name) +
                              "\nafter\nmov %1, 1\nend\n";
-        RunResult r = run(script, {rightClick(SETTLE_MS, marker("before"))});
+        RunResult r = run(script, {rightClick()});
         ASSERT_EQ(r.status, 0) << name << r.describe();
         EXPECT_EQ(r.number(1), 1) << name;
         // Not restarted.
@@ -87,12 +81,12 @@ TEST(SystemMenu, CancelledScreensReturnRightAfterTheSystemcall)
 TEST(SystemMenu, AClickOutsideEveryButtonKeepsTheMenuUp)
 {
     const std::string script = game("before\nsystemcall rmenu\nmov %1, 1\n");
-    RunResult still_up = run(script, {leftClick(SETTLE_MS, marker("before")), quitRequest(SETTLE_MS)});
+    RunResult still_up = run(script, {leftClick(), quitRequest()});
     ASSERT_EQ(still_up.status, 0) << still_up.describe();
     EXPECT_EQ(still_up.number(1), 0);
 
     RunResult cancelled =
-        run(script, {leftClick(SETTLE_MS, marker("before")), rightClick(SETTLE_MS), quitRequest(SETTLE_MS)});
+        run(script, {leftClick(), rightClick(), quitRequest()});
     ASSERT_EQ(cancelled.status, 0) << cancelled.describe();
     EXPECT_EQ(cancelled.number(1), 1);
 }
@@ -103,12 +97,12 @@ TEST(SystemMenu, NoToTheEndOrResetQuestionReturnsToTheScriptsWait)
     // extra timer event ends it.
     for (const char* name : {"end", "reset"}) {
         const std::string script = game("before\nsystemcall " + std::string(name) + "\nclick\nmov %1, 1\n");
-        RunResult answered = run(script, {rightClick(SETTLE_MS, marker("before")), quitRequest(SETTLE_MS)});
+        RunResult answered = run(script, {rightClick(), quitRequest()});
         ASSERT_EQ(answered.status, 0) << name << answered.describe();
         EXPECT_EQ(answered.number(1), 0) << name;
 
         RunResult clicked =
-            run(script, {rightClick(SETTLE_MS, marker("before")), leftClick(SETTLE_MS), quitRequest(SETTLE_MS)});
+            run(script, {rightClick(), leftClick(), quitRequest()});
         ASSERT_EQ(clicked.status, 0) << name << clicked.describe();
         EXPECT_EQ(clicked.number(1), 1) << name;
     }
@@ -128,18 +122,17 @@ TEST(SystemMenu, FullScreenAndWindow)
 
 TEST(SystemMenu, AltReturnSwitchesFullscreenAndIsNoReturnForTheGame)
 {
-    auto altReturn = [](int delay_ms, const std::string& wait_for) {
-        std::vector<FeedStep> steps = {gametest::keyDown(SDLK_RETURN, delay_ms, wait_for),
-                                       gametest::keyUp(SDLK_RETURN, 30)};
+    auto altReturn = [] {
+        std::vector<FeedStep> steps = {gametest::keyDown(SDLK_RETURN), gametest::keyUp(SDLK_RETURN)};
         for (FeedStep& s : steps) s.event.key.keysym.mod = KMOD_LALT;
         return steps;
     };
     // Alt+Return at each of two click waits, a click after it: were it taken
     // for Return, it would end the first wait and the click the second.
-    std::vector<FeedStep> input = altReturn(SETTLE_MS, marker("ready"));
-    input.push_back(leftClick(SETTLE_MS));
-    for (FeedStep& s : altReturn(SETTLE_MS, marker("again"))) input.push_back(s);
-    input.push_back(leftClick(SETTLE_MS));
+    std::vector<FeedStep> input = altReturn();
+    input.push_back(leftClick());
+    for (FeedStep& s : altReturn()) input.push_back(s);
+    input.push_back(leftClick());
     RunResult r = run(game("ready\nclick\nisfull %1\nagain\nclick\nisfull %2\nmov %3, 1\n"), input);
     ASSERT_EQ(r.status, 0) << r.describe();
     EXPECT_EQ(r.number(1), 1);
