@@ -83,6 +83,8 @@ bool cpuHas(SimdLevel level)
     __builtin_cpu_init();
     if (level == SimdLevel::Sse2) return __builtin_cpu_supports("sse2");
     if (level == SimdLevel::Avx2) return __builtin_cpu_supports("avx2");
+    if (level == SimdLevel::Avx512)
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
     return level == SimdLevel::Scalar;
 }
@@ -98,17 +100,17 @@ const PixelKernels*& current()
 const PixelKernels& choosePixelKernels(const char* forced)
 {
     const PixelKernels* best = &scalar_kernels;
-    for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2})
+    for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512})
         if (const PixelKernels* k = pixelKernelsOf(l)) best = k;
     if (!forced || !*forced) return *best;
-    for (SimdLevel l : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2}) {
+    for (SimdLevel l : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
         if (std::strcmp(forced, simdLevelName(l)) != 0) continue;
         if (const PixelKernels* k = pixelKernelsOf(l)) return *k;
         std::fprintf(stderr, "MORVANE_SIMD=%s: not available here, using %s\n", forced,
                      simdLevelName(best->level));
         return *best;
     }
-    std::fprintf(stderr, "MORVANE_SIMD=%s: unknown (scalar, sse2 or avx2), using %s\n", forced,
+    std::fprintf(stderr, "MORVANE_SIMD=%s: unknown (scalar, sse2, avx2 or avx512), using %s\n", forced,
                  simdLevelName(best->level));
     return *best;
 }
@@ -122,6 +124,7 @@ const PixelKernels* pixelKernelsOf(SimdLevel level)
     case SimdLevel::Scalar: return &scalar_kernels;
     case SimdLevel::Sse2: return sse2PixelKernels();
     case SimdLevel::Avx2: return avx2PixelKernels();
+    case SimdLevel::Avx512: return avx512PixelKernels();
     }
     return nullptr;
 }
@@ -142,6 +145,7 @@ const char* simdLevelName(SimdLevel level)
     case SimdLevel::Scalar: return "scalar";
     case SimdLevel::Sse2: return "sse2";
     case SimdLevel::Avx2: return "avx2";
+    case SimdLevel::Avx512: return "avx512";
     }
     return "?";
 }

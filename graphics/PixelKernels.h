@@ -1,8 +1,9 @@
 // The row loops under every 16-bit blend of the program, in three forms: the
 // plain C++ form (the reference every other form must match byte for byte),
-// SSE2 (always there on x86-64) and AVX2. The widest form the CPU has is
-// chosen once, at the first use; MORVANE_SIMD=scalar|sse2|avx2 in the
-// environment forces one (for tests and measurement).
+// SSE2 (always there on x86-64), AVX2 and AVX-512 (F and BW). The widest
+// form the CPU has is chosen once, at the first use;
+// MORVANE_SIMD=scalar|sse2|avx2|avx512 in the environment forces one (for
+// tests and measurement).
 //
 // Pixels are RGB565. A weight w is 0-32 and mixes channel by channel as
 // d + floor((s - d) * w / 32), which is what blendRgb565 computes.
@@ -10,7 +11,7 @@
 
 #include <cstdint>
 
-enum class SimdLevel { Scalar = 0, Sse2 = 1, Avx2 = 2 };
+enum class SimdLevel { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
 
 struct PixelKernels {
     SimdLevel level;
@@ -56,3 +57,4 @@ const char* simdLevelName(SimdLevel level);
 const PixelKernels& scalarPixelKernels();
 const PixelKernels* sse2PixelKernels();
 const PixelKernels* avx2PixelKernels();
+const PixelKernels* avx512PixelKernels();

@@ -31,6 +31,16 @@ struct Avx2 {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         return _mm_testz_si128(x, x) != 0;
     }
+    // Bit k set where byte p[k] is not 0, for 64 bytes.
+    static uint64_t nonZero64(const uint8_t* p)
+    {
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const uint64_t zero = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, z))) |
+                              static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, z)))) << 32;
+        return ~zero;
+    }
     static R set1(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
     static R add(R a, R b) { return _mm256_add_epi16(a, b); }
     static R sub(R a, R b) { return _mm256_sub_epi16(a, b); }

@@ -27,6 +27,17 @@ struct Sse2 {
         std::memcpy(&x, p, sizeof x);
         return x == 0;
     }
+    // Bit k set where byte p[k] is not 0, for 64 bytes.
+    static uint64_t nonZero64(const uint8_t* p)
+    {
+        const __m128i z = _mm_setzero_si128();
+        uint64_t zero = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            zero |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, z)))) << (16 * k);
+        }
+        return ~zero;
+    }
     static R set1(int x) { return _mm_set1_epi16(static_cast<short>(x)); }
     static R add(R a, R b) { return _mm_add_epi16(a, b); }
     static R sub(R a, R b) { return _mm_sub_epi16(a, b); }

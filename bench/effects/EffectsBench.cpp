@@ -103,6 +103,6 @@ void BM_BlendFrame(benchmark::State& state)
     // The surfaces are the fixture's.
     engine->scene_surface = engine->effect_before_surface = engine->effect_after_surface = nullptr;
 }
-BENCHMARK(BM_BlendFrame)->ArgsProduct({{EFFECT_CROSSFADE, EFFECT_MASK, EFFECT_SOFT_MASK}, {0, chosenSimdArg()}});
+BENCHMARK(BM_BlendFrame)->ArgsProduct({{EFFECT_CROSSFADE, EFFECT_MASK, EFFECT_SOFT_MASK}, simdArgs()});
 
 }  // namespace

@@ -107,7 +107,7 @@ void BM_RefreshPage(benchmark::State& state)
     refreshLoop(state, e);
     state.counters["sprites"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_RefreshPage)->ArgsProduct({{10, 100}, {0, chosenSimdArg()}});
+BENCHMARK(BM_RefreshPage)->ArgsProduct({{10, 100}, simdArgs()});
 
 // Nothing but the background.
 void BM_RefreshBackgroundOnly(benchmark::State& state)
@@ -117,6 +117,6 @@ void BM_RefreshBackgroundOnly(benchmark::State& state)
     MorvaneLabel& e = *scene.engine;
     refreshLoop(state, e, DRAW_SCENE);
 }
-BENCHMARK(BM_RefreshBackgroundOnly)->Arg(0)->Arg(chosenSimdArg());
+BENCHMARK(BM_RefreshBackgroundOnly)->ArgsProduct({simdArgs()});
 
 }  // namespace

@@ -61,9 +61,9 @@ void BM_BlendOnSurface(benchmark::State& state)
     randomLayer(a, 320, 240, rng);
     blendLoop(state, a);
 }
-BENCHMARK(BM_BlendOnSurface)->Arg(0)->Arg(chosenSimdArg());
+BENCHMARK(BM_BlendOnSurface)->ArgsProduct({simdArgs()});
 
-// A screen-sized text layer.
+// A screen-sized text layer, dense: four full lines of 24-pixel glyphs.
 void BM_BlendTextLayer(benchmark::State& state)
 {
     useSimdArg(state, 0);
@@ -73,7 +73,19 @@ void BM_BlendTextLayer(benchmark::State& state)
     fillTextLayerAlpha(a.alpha_plane, 320, 240, rng);
     blendLoop(state, a);
 }
-BENCHMARK(BM_BlendTextLayer)->Arg(0)->Arg(chosenSimdArg());
+BENCHMARK(BM_BlendTextLayer)->ArgsProduct({simdArgs()});
+
+// A screen-sized text layer holding a typical page in the text window.
+void BM_BlendTextPage(benchmark::State& state)
+{
+    useSimdArg(state, 0);
+    std::mt19937 rng(5);
+    AnimationInfo a;
+    randomLayer(a, 320, 240, rng);
+    fillTextPageAlpha(a.alpha_plane, 320, 240, rng);
+    blendLoop(state, a);
+}
+BENCHMARK(BM_BlendTextPage)->ArgsProduct({simdArgs()});
 
 void BM_BlendOnSurface2(benchmark::State& state)
 {

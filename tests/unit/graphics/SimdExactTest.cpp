@@ -123,6 +123,38 @@ TEST_P(VectorForm, RowLoopsMatchThePlainFormOnRandomRows)
     }
 }
 
+// Rows as a page of text leaves them: long transparent stretches, across
+// and along the 64-byte steps the vector forms pass over zeros in, with
+// islands of coverage of every length at every offset, up to the row's last
+// byte.
+TEST_P(VectorForm, SparseRowsMatchThePlainForm)
+{
+    std::mt19937 rng(1818);
+    for (int c = 0; c < 3000; ++c) {
+        const int n = 1 + (int)(rng() % 700);
+        const int skew = rng() % 64;
+        std::vector<Uint16> d = randomPixels(n + skew, rng), s = randomPixels(n + skew, rng);
+        std::vector<Uint8> a(n + skew, 0);
+        for (int islands = rng() % 6; islands > 0; --islands) {
+            const int at = (int)(rng() % (n + skew)), len = 1 + (int)(rng() % 40);
+            runsOfBytes(a.data() + at, std::min(len, n + skew - at), rng);
+        }
+        if (rng() % 4 == 0) a[n + skew - 1] = (Uint8)(1 + rng() % 255);
+        SCOPED_TRACE("case " + std::to_string(c) + " n " + std::to_string(n));
+        for (int alpha : {256, 9 + (int)(rng() % 247)}) {
+            auto d1 = d, d2 = d;
+            ref.blendLayer(d1.data() + skew, s.data() + skew, a.data() + skew, n, alpha);
+            vec->blendLayer(d2.data() + skew, s.data() + skew, a.data() + skew, n, alpha);
+            ASSERT_EQ(d1, d2) << "blendLayer alpha " << alpha;
+        }
+        const Uint16 color = (Uint16)rng();
+        auto d1 = d, d2 = d;
+        ref.glyphOnto(d1.data() + skew, a.data() + skew, n, color, 3);
+        vec->glyphOnto(d2.data() + skew, a.data() + skew, n, color, 3);
+        ASSERT_EQ(d1, d2) << "glyphOnto";
+    }
+}
+
 // The glyph rule divides; every coverage against every alpha is checked.
 TEST_P(VectorForm, GlyphIntoLayerMatchesForEveryCoverageAndAlpha)
 {
@@ -230,7 +262,7 @@ TEST_P(VectorForm, TransitionsAndFiltersMatchOnRandomFramesMasksAndRectangles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Simd, VectorForm, ::testing::Values(SimdLevel::Sse2, SimdLevel::Avx2),
+INSTANTIATE_TEST_SUITE_P(Simd, VectorForm, ::testing::Values(SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512),
                          [](const ::testing::TestParamInfo<SimdLevel>& param) {
                              return std::string(simdLevelName(param.param));
                          });
@@ -241,7 +273,7 @@ TEST(SimdChoice, TheEnvironmentNamesAFormAndUnknownNamesFallBackToTheWidest)
     EXPECT_EQ(&choosePixelKernels(""), &widest);
     EXPECT_EQ(choosePixelKernels("scalar").level, SimdLevel::Scalar);
     EXPECT_EQ(&choosePixelKernels("fastest"), &widest);
-    for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+    for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
         const PixelKernels* k = pixelKernelsOf(l);
         EXPECT_EQ(&choosePixelKernels(simdLevelName(l)), k ? k : &widest) << simdLevelName(l);
         if (k) {
