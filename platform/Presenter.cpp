@@ -1,6 +1,7 @@
 #include "platform/Presenter.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +19,14 @@ struct Sdl2Window {
     void (*set_resizable)(void*, int) = nullptr;
     void (*set_minimum_size)(void*, int, int) = nullptr;
     void (*get_size)(void*, int*, int*) = nullptr;
+    void* (*get_renderer)(void*) = nullptr;
+    // SDL 2's SDL_RendererInfo, of which the name is read.
+    struct RendererInfo {
+        const char* name;
+        Uint32 flags, num_texture_formats, texture_formats[16];
+        int max_texture_width, max_texture_height;
+    };
+    int (*get_renderer_info)(void*, RendererInfo*) = nullptr;
 
     static const Sdl2Window& get()
     {
@@ -29,12 +38,32 @@ struct Sdl2Window {
                 a.set_minimum_size =
                     reinterpret_cast<void (*)(void*, int, int)>(dlsym(sdl2, "SDL_SetWindowMinimumSize"));
                 a.get_size = reinterpret_cast<void (*)(void*, int*, int*)>(dlsym(sdl2, "SDL_GetWindowSize"));
+                a.get_renderer = reinterpret_cast<void* (*)(void*)>(dlsym(sdl2, "SDL_GetRenderer"));
+                a.get_renderer_info =
+                    reinterpret_cast<int (*)(void*, RendererInfo*)>(dlsym(sdl2, "SDL_GetRendererInfo"));
             }
             return a;
         }();
         return api;
     }
 };
+
+// Mesa's software rasteriser (llvmpipe, softpipe) is loaded: OpenGL drawn
+// by the CPU, as in Xvfb or on a machine without a graphics driver.
+bool softwareGlLoaded()
+{
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
+            name = name ? name + 1 : info->dlpi_name;
+            if (name && (std::strcmp(name, "swrast_dri.so") == 0 || std::strcmp(name, "kms_swrast_dri.so") == 0))
+                *static_cast<bool*>(data) = true;
+            return 0;
+        },
+        &found);
+    return found;
+}
 
 // Drivers without a window to scale.
 bool windowless(const char* driver)
@@ -87,7 +116,40 @@ SDL_Surface* Presenter::open(int w, int h, int bpp, bool fullscreen)
         // sdl12-compat reads this when it makes the window.
         setenv("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale_).c_str(), 1);
     }
-    return setMode(fullscreen);
+    SDL_Surface* s = setMode(fullscreen);
+    if (s && leaveSoftwareGl()) s = setMode(fullscreen);
+    return s;
+}
+
+std::string Presenter::renderer() const
+{
+    const Sdl2Window& api = Sdl2Window::get();
+    if (!window_ || !api.get_renderer || !api.get_renderer_info) return "";
+    void* renderer = api.get_renderer(window_);
+    Sdl2Window::RendererInfo info{};
+    if (!renderer || api.get_renderer_info(renderer, &info) != 0 || !info.name) return "";
+    return info.name;
+}
+
+bool Presenter::leaveSoftwareGl()
+{
+    // A renderer the player chose stays.
+    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+    if (chosen && chosen[0]) return false;
+    if (renderer().rfind("opengl", 0) != 0 || !softwareGlLoaded()) return false;
+    // SDL 2 then draws each frame with OpenGL on the CPU, over a dozen
+    // threads: about 1 ms a frame at 1x, 8 ms at 4x, where its own software
+    // renderer, writing straight into the X window, takes about a tenth.
+    // The renderer is chosen when video starts, so video starts again.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    const int cursor = SDL_ShowCursor(SDL_QUERY);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    surface_ = nullptr;
+    window_ = nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return false;
+    SDL_ShowCursor(cursor);
+    return true;
 }
 
 Presenter::~Presenter()

@@ -15,12 +15,18 @@
 // SDL's own conversion gives, see PixelConverter), so SDL hands the screen
 // pixels it takes as they are. MORVANE_PRESENT=sdl keeps the picture as the
 // screen surface and leaves the conversion to SDL (for measuring).
+//
+// Where SDL 2 would draw the window with OpenGL on the CPU (Mesa's software
+// rasteriser: Xvfb, no graphics driver), its software renderer is used
+// instead, unless SDL_RENDER_DRIVER names one.
 #ifndef MORVANE_PLATFORM_PRESENTER_H
 #define MORVANE_PLATFORM_PRESENTER_H
 
 #include "platform/PixelConverter.h"
 
 #include <SDL/SDL.h>
+
+#include <string>
 
 namespace platform {
 
@@ -85,6 +91,9 @@ public:
     // the window when there is one, else the picture's size times scale().
     void windowSize(int* w, int* h) const;
     bool smooth() const { return options_.smooth; }
+    // The name of SDL 2's renderer that draws the window ("opengl",
+    // "software", ...); empty without one.
+    std::string renderer() const;
 
 private:
     SDL_Surface* setMode(bool fullscreen);
@@ -94,6 +103,11 @@ private:
     int screenDepth() const;
     // Makes or drops the picture of the presenter's own after a mode set.
     bool matchPicture();
+    // Where SDL 2 would draw the window with OpenGL on the CPU (Mesa's
+    // software rasteriser) and the player chose no renderer, restarts SDL's
+    // video with its software renderer; true when the mode is to be set
+    // again.
+    bool leaveSoftwareGl();
 
     PresentOptions options_;
     SDL_Surface* surface_ = nullptr;   // SDL's video surface

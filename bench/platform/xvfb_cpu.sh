@@ -5,8 +5,11 @@
 #    `s` pressed, until the game ends; total user+sys CPU of the process;
 #  - a 6 s cross-fade game (two 3 s fades): CPU of the process during the
 #    fades divided by the frames put on the screen (SDL_UpdateRects calls,
-#    counted by a small preloaded library).
+#    counted by a small preloaded library), and the same game waiting for
+#    as long without drawing (what the waiting alone costs a second).
 # Usage: xvfb_cpu.sh NEW_MORVANE OLD_MORVANE [FONT [DEMO_DIR]]
+# XVFB_SCREEN sets the X screen (640x480x24: both builds open a 1x window;
+# 1920x1080x24: the new one opens its default 4x window).
 # Extra environment (e.g. SDL_RENDER_DRIVER=software
 # SDL_FRAMEBUFFER_ACCELERATION=0) is passed to both.
 set -u
@@ -55,6 +58,9 @@ cc -O2 -shared -fPIC -o "$WORK/count.so" "$WORK/count.c" -ldl || exit 1
 mkdir -p "$WORK/fade"
 cp "$DEMO/night.png" "$DEMO/dusk.png" "$WORK/fade/"
 printf '*define\r\neffect 2,10,3000\r\ngame\r\n*start\r\nwait 1500\r\nbg "dusk.png",2\r\nbg "night.png",2\r\nwait 1500\r\nend\r\n' > "$WORK/fade/0.txt"
+mkdir -p "$WORK/idle"
+cp "$DEMO/night.png" "$WORK/idle/"
+printf '*define\r\ngame\r\n*start\r\nbg "night.png",1\r\nwait 9000\r\nend\r\n' > "$WORK/idle/0.txt"
 
 cat > "$WORK/run.sh" <<'RUN'
 #!/bin/sh
@@ -93,10 +99,19 @@ t0=$(cputime $pid); f0=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
 sleep 6.3
 t1=$(cputime $pid); f1=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
 wait $pid
+"$bin" --root "$WORK/idle" --font "$FONT" > /dev/null 2>&1 &
+pid=$!
+sleep 1.2
+i0=$(cputime $pid)
+sleep 6.3
+i1=$(cputime $pid)
+wait $pid
 echo "$label fade: $((f1 - f0)) frames, $((t1 - t0)) us of CPU:" \
-     "$(echo "scale=1; ($t1 - $t0) / ($f1 - $f0)" | bc) us per frame"
+     "$(echo "scale=1; ($t1 - $t0) / ($f1 - $f0)" | bc) us per frame;" \
+     "waiting as long without drawing: $((i1 - i0)) us; the frames above that:" \
+     "$(echo "scale=1; ($t1 - $t0 - $i1 + $i0) / ($f1 - $f0)" | bc) us per frame"
 RUN
 chmod +x "$WORK/run.sh"
 export WORK DEMO FONT
-SDL_AUDIODRIVER=dummy timeout 300 xvfb-run -a -s "-screen 0 640x480x24" sh -c "
+SDL_AUDIODRIVER=dummy timeout 300 xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-640x480x24}" sh -c "
   '$WORK/run.sh' new '$NEW'; '$WORK/run.sh' old '$OLD'"
