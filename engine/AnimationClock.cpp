@@ -40,14 +40,20 @@ void MorvaneLabel::resetRemainingTime(int ms)
     }
 }
 
-void MorvaneLabel::countWaitAgainstAnimations()
+void MorvaneLabel::countWaitAgainstAnimations(bool ran_out)
 {
     // A wait armed as one stretch (no cell change due inside it) has not
     // been counted down from the animations yet: its time counts now, up to
-    // the cell changes that have come due, whatever ended it.
+    // the cell changes that have come due. A wait that ran its course counts
+    // the time it was armed for, not how late the machine reported it, so
+    // that the cells a player sees are those of the script's own timing
+    // (and those a replay shows); one cut short by input counts the time to
+    // the input.
     if (!wait_uncounted) return;
     wait_uncounted = false;
-    const int elapsed = static_cast<int>(clock.now() - wait_started_at);
+    const int armed = std::max(0, wait_armed_ms);
+    const int elapsed =
+        ran_out ? armed : std::clamp(static_cast<int>(event_taken_at - wait_started_at), 0, armed);
     if (elapsed <= 0) return;
     auto count = [elapsed](AnimationInfo& a) {
         if (running(a) && a.time_to_next_cell > 0) a.time_to_next_cell = std::max(0, a.time_to_next_cell - elapsed);
@@ -60,7 +66,7 @@ void MorvaneLabel::countWaitAgainstAnimations()
 void MorvaneLabel::stopAnimation(int click)
 {
     if (!(wait_mode & WAIT_TIMER)) return;
-    countWaitAgainstAnimations();
+    countWaitAgainstAnimations(false);
     wait_mode &= ~WAIT_TIMER;
     remaining_wait = -1;
     // Redrawn in the current mode, which leaves the cursor out once the

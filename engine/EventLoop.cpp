@@ -82,6 +82,7 @@ void MorvaneLabel::startTimer(int ms)
         advancePhase(ms);
         remaining_wait = 0;
         wait_started_at = clock.now();
+        wait_armed_ms = ms;
         wait_uncounted = true;
     }
     wait_mode |= WAIT_TIMER;
@@ -105,8 +106,10 @@ int MorvaneLabel::eventLoop()
             if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) <= 0) break;
         }
 
+        event_taken_at = clock.now();
         if (playthrough.recording())
-            playthrough.record(input_wait_number, timer_reports_at_wait, input_wait_position, clock.now(), event);
+            playthrough.record(input_wait_number, timer_reports_at_wait, input_wait_position, event_taken_at,
+                               timedWaitRunning() ? static_cast<int>(event_taken_at - wait_started_at) : -1, event);
 
         switch (event.type) {
         case SDL_ACTIVEEVENT:
@@ -158,7 +161,11 @@ int MorvaneLabel::eventLoop()
                 // The armed timer has dropped itself.
                 timer_serial = 0;
             }
-            timer_reports_at_wait++;
+            // The frames of an effect are paced by the machine (a played
+            // session draws fewer of them than a replay): they are not
+            // counted, so that a recorded event comes after the same steps
+            // of the script in a replay.
+            if (!(wait_mode & WAIT_EFFECT) || (wait_mode & WAIT_TIMER)) timer_reports_at_wait++;
             timerEvent();
             break;
         case EV_STREAM_END:
@@ -200,7 +207,7 @@ void MorvaneLabel::timerEvent()
             bool wait_over = false;
             if (remaining_wait >= 0) {
                 remaining_wait = -1;
-                countWaitAgainstAnimations();
+                countWaitAgainstAnimations(true);
                 // A voice still playing keeps the wait going until its end
                 // event finishes it.
                 if ((wait_mode & WAIT_VOICE) && channel_samples[VOICE_CHANNEL]) {
@@ -353,8 +360,15 @@ bool MorvaneLabel::nextEvent(SDL_Event& event)
         if (due.position != input_wait_position) replayMismatch(due, "another script position");
         event = due.event;
         // Timers due before it still report after it: the wait the event
-        // answered had not ended by time when it came.
-        clock.advanceTo(due.ms);
+        // answered had not ended by time when it came. A timed wait it cuts
+        // short has lasted as long as it had when the game was played. An
+        // event during an effect comes before the effect's frames that
+        // followed it (they are not counted), and the clock stays with the
+        // frames still to be shown instead of running ahead of them.
+        if (due.into >= 0 && timedWaitRunning())
+            clock.advanceTo(wait_started_at + static_cast<Uint32>(due.into));
+        else if (!(wait_mode & WAIT_EFFECT) || (wait_mode & WAIT_TIMER))
+            clock.advanceTo(due.ms);
         // The pointer follows the motions, as SDL's own does.
         if (event.type == SDL_MOUSEMOTION) playthrough.movePointer(event.motion.x, event.motion.y);
         playthrough.delivered();

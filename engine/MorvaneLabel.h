@@ -145,10 +145,16 @@ public:
     void stopAnimation(int click);
     void resetRemainingTime(int ms);
     // Counts the time of a wait armed as one stretch against the running
-    // animations (once, when the wait ends).
-    void countWaitAgainstAnimations();
+    // animations (once, when the wait ends: by its timer, or cut short).
+    void countWaitAgainstAnimations(bool ran_out);
+    // A timed wait armed as one stretch is running (its time not yet counted).
+    bool timedWaitRunning() const { return wait_uncounted && (wait_mode & WAIT_TIMER); }
     Uint32 wait_started_at = 0;
+    int wait_armed_ms = 0;
     bool wait_uncounted = false;
+    // When the event being handled was taken: a wait cut short by it counts
+    // the time up to then.
+    Uint32 event_taken_at = 0;
 
     // ---- Input (Input.cpp) ----
     static SDLKey transKey(SDLKey key);

@@ -5,6 +5,7 @@
 #include <SDL/SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -147,16 +148,17 @@ bool Playthrough::startRecording(const char* path, unsigned seed, std::string* e
     return true;
 }
 
-void Playthrough::record(unsigned long wait, int reports, const std::string& position, Uint32 ms,
+void Playthrough::record(unsigned long wait, int reports, const std::string& position, Uint32 ms, int into,
                          const SDL_Event& event)
 {
     if (!record_file_) return;
     std::string what = playthrough::describe(event);
     if (what.empty()) return;
+    std::string time = std::to_string(ms);
+    if (into >= 0) time += "+" + std::to_string(into);
     // Line by line, so that a game that ends in any way leaves the route
     // recorded up to its last event.
-    std::fprintf(record_file_, "%lu/%d %s %u %s\n", wait, reports, position.c_str(), static_cast<unsigned>(ms),
-                 what.c_str());
+    std::fprintf(record_file_, "%lu/%d %s %s %s\n", wait, reports, position.c_str(), time.c_str(), what.c_str());
     std::fflush(record_file_);
 }
 
@@ -198,10 +200,24 @@ bool Playthrough::loadReplay(const char* path, std::string* error)
         }
         std::istringstream in(buf);
         playthrough::Event ev;
-        std::string wait_field;
-        long long wait = -1, ms = -1, reports = -1;
-        if (!(in >> wait_field >> ev.position >> ms) || ms < 0 || ms > 0xffffffffLL || ev.position[0] != '*')
+        std::string wait_field, time_field;
+        long long wait = -1, ms = -1, reports = -1, into = -1;
+        if (!(in >> wait_field >> ev.position >> time_field) || ev.position[0] != '*')
             return fail(line, "expected: wait *label:line milliseconds event");
+        {
+            char* end = nullptr;
+            errno = 0;
+            ms = std::strtoll(time_field.c_str(), &end, 10);
+            if (*end == '+') {
+                const char* part = end + 1;
+                into = std::strtoll(part, &end, 10);
+                if (end == part || *part == '-' || into < 0 || into > 0x7fffffffLL) return fail(line, "bad time into the wait");
+            }
+            if (errno || *end || time_field[0] == '-' || !std::isdigit(static_cast<unsigned char>(time_field[0])) ||
+                ms < 0 || ms > 0xffffffffLL)
+                return fail(line, "expected: wait *label:line milliseconds event");
+        }
+        ev.into = static_cast<int>(into);
         {
             char* end = nullptr;
             errno = 0;

@@ -8,16 +8,19 @@
 //     17/4 *start:12 5402 button left up 125 130
 //     18/0 *start:14 6120 key down return 0
 //     31/12 *menu:3 9050 motion 40 200
+//     40/3 *menu:9 12020+140 key up return 0
 // that is the number of the input wait the event answered (counted from the
 // start of the game: every time the script stops where input can end or cut
 // short its wait) and, after the '/', how many of the engine's timer reports
-// that wait had seen when the event came (a route written by hand may leave
-// it out: its events then come when the game has nothing else to do), the
-// script position where that wait began as
+// that wait had seen when the event came, the frames of effects left out (a
+// route written by hand may leave it out: its events then come when the game
+// has nothing else to do), the script position where that wait began as
 // *label:line (events before the first wait: where the game began), the
-// elapsed time in
-// milliseconds, and the event with game coordinates (key events carry SDL's
-// key name, spaces written as '_', and the modifier bits).
+// elapsed time in milliseconds, after a '+' how long the timed wait that was
+// running then had lasted (only while one armed as a single stretch runs:
+// the event cuts it short there, and the animations count that much), and
+// the event with game coordinates (key events carry SDL's key name, spaces
+// written as '_', and the modifier bits).
 #pragma once
 
 #include <SDL/SDL.h>
@@ -33,6 +36,7 @@ struct Event {
     int reports = -1;  // timer reports of the wait before it; -1: not told
     std::string position;  // *label:line
     Uint32 ms = 0;
+    int into = -1;  // ms into the running timed wait; -1: none was running
     SDL_Event event;
     int line = 0;  // in the recording, for messages
 };
@@ -63,7 +67,8 @@ public:
     bool takesShots() const { return !shots_dir_.empty() || !compare_dir_.empty(); }
     unsigned seed() const { return seed_; }
 
-    void record(unsigned long wait, int reports, const std::string& position, Uint32 ms, const SDL_Event& event);
+    void record(unsigned long wait, int reports, const std::string& position, Uint32 ms, int into,
+                const SDL_Event& event);
 
     // The next recorded event, nullptr when all have been delivered.
     const playthrough::Event* next() const

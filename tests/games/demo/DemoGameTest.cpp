@@ -185,16 +185,13 @@ TEST(DemoGame, EnglishToTheEnd) { checkPlay(SDLK_j, 0); }
 TEST(DemoGame, JapaneseToTheEnd) { checkPlay(SDLK_k, 1); }
 
 // The whole English route recorded while it is played, then replayed twice
-// on the virtual clock from fresh copies: each replay reaches the same end,
-// both replays show the same picture at every input wait, and so does the
-// recorded play, but where sprites animate on their own across the waits
-// (the lanterns): their cell at a wait depends on how long the played
-// machine took to get there. Both times are printed.
-// Switched off: replaying the whole route sometimes stops with status 3 ("the wait has
-// passed") a few input waits before a recorded event, where the fed input
-// came while the game ran an effect or a gosub between two pages. Kept as
-// the reproducer of that fault; run it with --gtest_also_run_disabled_tests.
-TEST(DemoGame, DISABLED_TheRecordedRouteReplaysToTheSameEnd)
+// on the virtual clock from fresh copies: each replay reaches the same end
+// and shows at every input wait the picture the played session showed, the
+// sprites that animate on their own (the lanterns) at the same cells, though
+// the fed input also comes during effects, timed waits and gosubs between
+// pages, and a loaded machine draws fewer effect frames than a replay. Both
+// times are printed.
+TEST(DemoGame, TheRecordedRouteReplaysToTheSameEnd)
 {
     GameDir played, replayed, again;
     ASSERT_NO_FATAL_FAILURE(copyDemo(played));
@@ -216,7 +213,8 @@ TEST(DemoGame, DISABLED_TheRecordedRouteReplaysToTheSameEnd)
     for (const GameDir* copy : {&replayed, &again}) {
         RunOptions replay;
         replay.timeout_ms = 60000;
-        replay.arguments = {"--english", "--replay", route, "--shots", copy->path() + "/shots"};
+        replay.arguments = {"--english", "--replay", route, "--shots", copy->path() + "/shots",
+                            "--compare", played.path() + "/shots"};
         start = std::chrono::steady_clock::now();
         RunResult r = gametest::runGame(*copy, replay);
         replayed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -224,6 +222,7 @@ TEST(DemoGame, DISABLED_TheRecordedRouteReplaysToTheSameEnd)
         EXPECT_EQ(r.err, "") << r.describe();
         EXPECT_EQ(r.number(10), 0);
         EXPECT_TRUE(gametest::contains(r.out, "replay: ")) << r.out;
+        EXPECT_FALSE(gametest::contains(r.out, "compare: ")) << r.out;
         // The closing screenshot the script takes itself, after the fade.
         EXPECT_EQ(readFile(copy->path() + "/end.bmp"), readFile(played.path() + "/end.bmp"));
     }
@@ -237,10 +236,14 @@ TEST(DemoGame, DISABLED_TheRecordedRouteReplaysToTheSameEnd)
         const std::string a = readFile(replayed.path() + "/shots/" + name);
         EXPECT_FALSE(a.empty()) << name;
         EXPECT_EQ(a, readFile(again.path() + "/shots/" + name)) << name << ": two replays differ";
-        if (a == readFile(played.path() + "/shots/" + name)) same_as_played++;
+        const bool same = a == readFile(played.path() + "/shots/" + name);
+        EXPECT_TRUE(same) << name << ": the replay differs from the played session";
+        if (same) same_as_played++;
     }
-    // The lanterns stand in the last scenes only.
-    EXPECT_GE(same_as_played * 3, names.size() * 2) << same_as_played << " of " << names.size();
+    for (const GameDir* copy : {&replayed, &again}) {
+        const auto taken = std::distance(fs::directory_iterator(copy->path() + "/shots"), fs::directory_iterator());
+        EXPECT_EQ(static_cast<size_t>(taken), names.size()) << "pictures taken by a replay";
+    }
 
     EXPECT_LT(replayed_s, played_s / 4) << "the replay waited on the clock";
     std::printf("the demo's English route: played in %.1f s, replayed in %.2f s; %zu of %zu pictures as played\n",

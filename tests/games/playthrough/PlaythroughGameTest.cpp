@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <set>
 #include <string>
@@ -70,6 +71,14 @@ std::set<std::string> pictures(const std::string& dir)
     return names;
 }
 
+RunResult replay(const GameDir& game, std::vector<std::string> more = {})
+{
+    RunOptions options;
+    options.arguments = {"--replay", game.path() + "/route.txt"};
+    options.arguments.insert(options.arguments.end(), more.begin(), more.end());
+    return runGame(game, options);
+}
+
 class RecordedRoute : public testing::Test {
 protected:
     void SetUp() override
@@ -87,13 +96,7 @@ protected:
         return runGame(game, options);
     }
 
-    RunResult replay(std::vector<std::string> more = {})
-    {
-        RunOptions options;
-        options.arguments = {"--replay", game.path() + "/route.txt"};
-        options.arguments.insert(options.arguments.end(), more.begin(), more.end());
-        return runGame(game, options);
-    }
+    RunResult replay(std::vector<std::string> more = {}) { return ::replay(game, std::move(more)); }
 
     GameDir game;
 };
@@ -161,6 +164,72 @@ TEST_F(RecordedRoute, DifferingPicturesAreCountedAndEndWithStatusFour)
     EXPECT_TRUE(contains(again.out, " pixels differ")) << again.out;
 }
 
+// A sprite whose cells last 2000 ms while the script waits 99 x 20 + 19 ms:
+// by the script's own time its first change (at once) has come and its
+// second (at 2000 ms) not, so the middle cell shows at the click, however
+// late the played machine reported each wait; and the replay shows it too.
+TEST(ReplayedTime, AnimationsStandAtTheCellsOfTheScriptsOwnTime)
+{
+    gametest::Image cells(30, 10);
+    const gametest::Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+    cells.fillRect(0, 0, 10, 10, red);
+    cells.fillRect(10, 0, 10, 10, green);
+    cells.fillRect(20, 0, 10, 10, blue);
+    GameDir game;
+    game.write("cells.bmp", gametest::bmpBytes(cells));
+    game.script(";mode320\n*define\ngame\n*start\nlsp 1,\":c/3,2000,0;cells.bmp\",50,50\nprint 1\n"
+                "for %1 = 1 to 99\nwait 20\nnext\nwait 19\n"
+                "getscreenshot 320,240\nsavescreenshot \"shot.bmp\"\n"
+                "clicknow\nclick\nmov %2,99\nend\n");
+    RunOptions options;
+    options.arguments = {"--record", game.path() + "/route.txt", "--shots", game.path() + "/played"};
+    options.input = {gametest::leftClick(100, marker("clicknow"))};
+    options.timeout_ms = 30000;
+    RunResult played = runGame(game, options);
+    ASSERT_EQ(played.status, 0) << played.describe();
+    const gametest::Image shot = gametest::loadBmp(game.path() + "/shot.bmp");
+    ASSERT_FALSE(shot.empty());
+    // Which cell shows is what is asked.
+    auto showsCell = [](gametest::Rgb at, gametest::Rgb cell) {
+        return std::abs(at.r - cell.r) < 32 && std::abs(at.g - cell.g) < 32 && std::abs(at.b - cell.b) < 32;
+    };
+    EXPECT_TRUE(showsCell(shot.at(55, 55), green)) << "the played session after 1999 ms of waits";
+
+    RunResult again = replay(game, {"--shots", game.path() + "/replayed", "--compare", game.path() + "/played"});
+    EXPECT_EQ(again.status, 0) << again.describe();
+    EXPECT_EQ(again.number(2), 99);
+    const gametest::Image replayed = gametest::loadBmp(game.path() + "/shot.bmp");
+    ASSERT_FALSE(replayed.empty());
+    EXPECT_TRUE(showsCell(replayed.at(55, 55), green)) << "the replay";
+}
+
+// Keys pressed while a 1000 ms cross-fade runs come during its frames in
+// the replay as well: the replay's clock does not run ahead of the effect,
+// so the timer read after it tells about the effect's length.
+TEST(ReplayedTime, InputDuringAnEffectKeepsTheEffectsTime)
+{
+    GameDir game;
+    game.script("*define\neffect 2,10,1000\ngame\n*start\nresettimer\nfadenow\nbg \"#ffffff\",2\ngettimer %5\n"
+                "clicknow\nclick\nmov %2,99\nend\n");
+    RunOptions options;
+    options.arguments = {"--record", game.path() + "/route.txt"};
+    options.input = {gametest::keyUp(SDLK_j, 200, marker("fadenow")), gametest::keyUp(SDLK_j, 300),
+                     gametest::keyUp(SDLK_j, 300), gametest::leftClick(100, marker("clicknow"))};
+    options.timeout_ms = 30000;
+    RunResult played = runGame(game, options);
+    ASSERT_EQ(played.status, 0) << played.describe();
+    ASSERT_GE(played.number(5), 1000) << "the keys came while the effect ran";
+
+    RunResult again = replay(game);
+    ASSERT_EQ(again.status, 0) << again.describe() << game.read("route.txt");
+    EXPECT_TRUE(contains(again.out, "replay: 4 events")) << again.out;
+    // The effect's own time at least, and no more than the played session
+    // took (the replay's clock catches up with the recorded times, never
+    // passes them) but for the last frame.
+    EXPECT_GE(again.number(5), 1000);
+    EXPECT_LE(again.number(5), played.number(5) + 17) << "played: " << played.number(5);
+}
+
 TEST(PlaythroughFile, AGameThatEndsBeforeItsRouteStopsTheReplay)
 {
     GameDir game;
@@ -198,6 +267,10 @@ TEST(PlaythroughFile, DamagedRecordingsAreRefusedWithTheirLine)
         {"morvane-playthrough 1\n3 *start:1 10 button left up 99999 1\n", ":2: unknown event"},
         {"morvane-playthrough 1\n3/x *start:1 10 motion 1 1\n", ":2: bad report count"},
         {"morvane-playthrough 1\n-3 *start:1 10 motion 1 1\n", ":2: expected: wait"},
+        {"morvane-playthrough 1\n3/1 *start:1 10+x motion 1 1\n", ":2: bad time into the wait"},
+        {"morvane-playthrough 1\n3/1 *start:1 10+-4 motion 1 1\n", ":2: bad time into the wait"},
+        {"morvane-playthrough 1\n3/1 *start:1 +40 motion 1 1\n", ":2: expected: wait"},
+        {"morvane-playthrough 1\n3/1 *start:1 10x motion 1 1\n", ":2: expected: wait"},
     };
     for (const Case& c : cases) {
         GameDir game;
