@@ -96,7 +96,10 @@ int MorvaneLabel::eventLoop()
     advancePhase();
     quit_watch.startSignalTimer();
 
-    if (playthrough.recording() || playthrough.replaying()) std::srand(playthrough.seed());
+    if (playthrough.recording() || playthrough.replaying()) {
+        std::srand(playthrough.seed());
+        shake_random.seed(playthrough.seed());
+    }
     input_wait_position = scriptPosition();
 
     while (nextEvent(event)) {

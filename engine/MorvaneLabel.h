@@ -15,6 +15,7 @@
 
 #include <SDL/SDL.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -267,6 +268,10 @@ public:
     EngineClock clock;
     // The recorded route being written or played, and the input waits so far.
     Playthrough playthrough;
+    // The random shake's own numbers: it draws for every frame it shows,
+    // and a played session shows another number of frames than a replay,
+    // so that drawing from rnd's numbers would change those of the script.
+    std::minstd_rand shake_random;
     unsigned long input_wait_number = 0;
     std::string input_wait_position;  // where the script stood when it began
     // Timer reports handled since the current input wait began: a recorded

@@ -93,8 +93,8 @@ void MorvaneLabel::drawEffectFrame(EffectLink* link, int e)
         return;
     }
     if (e >= EFFECT_SHAKE_VERTICAL && e <= EFFECT_SHAKE_RANDOM) {
-        int rx = e == EFFECT_SHAKE_RANDOM ? std::rand() & 0x7fff : 0;
-        int ry = e == EFFECT_SHAKE_RANDOM ? std::rand() & 0x7fff : 0;
+        int rx = e == EFFECT_SHAKE_RANDOM ? static_cast<int>(shake_random() & 0x7fff) : 0;
+        int ry = e == EFFECT_SHAKE_RANDOM ? static_cast<int>(shake_random() & 0x7fff) : 0;
         drawShakeFrame(canvas, e, link->no, c, d, rx, ry);
         return;
     }

@@ -230,6 +230,28 @@ TEST(ReplayedTime, InputDuringAnEffectKeepsTheEffectsTime)
     EXPECT_LE(again.number(5), played.number(5) + 17) << "played: " << played.number(5);
 }
 
+// A random shake draws for every frame it shows, and a played machine shows
+// another number of frames than a replay: the numbers of `rnd` after it are
+// still the played ones.
+TEST(ReplayedTime, RandomNumbersAfterAShakeAreThePlayedOnes)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\nbg #406080,1\nquake 8,1500\nrnd %3,30000\nrnd %4,30000\n"
+                "clicknow\nclick\nmov %2,99\nend\n");
+    RunOptions options;
+    options.arguments = {"--record", game.path() + "/route.txt"};
+    options.input = {gametest::leftClick(100, marker("clicknow"))};
+    options.timeout_ms = 30000;
+    RunResult played = runGame(game, options);
+    ASSERT_EQ(played.status, 0) << played.describe();
+
+    RunResult again = replay(game);
+    ASSERT_EQ(again.status, 0) << again.describe();
+    EXPECT_EQ(again.number(2), 99);
+    EXPECT_EQ(again.number(3), played.number(3));
+    EXPECT_EQ(again.number(4), played.number(4));
+}
+
 TEST(PlaythroughFile, AGameThatEndsBeforeItsRouteStopsTheReplay)
 {
     GameDir game;
