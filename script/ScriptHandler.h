@@ -9,6 +9,7 @@
 #include "platform/SaveFolder.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,8 @@
 #include <vector>
 
 class BaseReader;
+class CharClasses;
+class Encoding;
 
 // One file of the script as it was joined into the buffer: its name as
 // opened ("0.txt", "01.txt", "nscript.dat"...) and the offset of its first
@@ -140,7 +143,14 @@ public:
     int getOffset(const char* pos) const;
     // Offsets outside the script give its end, where reading stops.
     char* getAddress(int offset);
-    bool isInScript(const char* pos) const;
+    // Asked for every token: inline.
+    bool isInScript(const char* pos) const
+    {
+        if (!script_text || !pos) return false;
+        uintptr_t p = reinterpret_cast<uintptr_t>(pos);
+        uintptr_t begin = reinterpret_cast<uintptr_t>(script_text);
+        return p >= begin && p <= begin + static_cast<uintptr_t>(script_length);
+    }
     char* getScriptEnd() { return script_text + script_length; }
 
     int getScriptScreenMode() const { return script_screen_mode; }
@@ -256,6 +266,9 @@ public:
     const char* text_continues_at = nullptr;
     char* clickstr_list = nullptr;
     std::unordered_set<int> reported_headings;  // script offsets
+    // The tokenizer's byte classes and the encoding they were made for.
+    const Encoding* classes_encoding = nullptr;
+    const CharClasses* char_classes = nullptr;
 
     VariableData variable_table[VARIABLE_RANGE];
     std::unordered_map<int, VariableData> extra_variables;

@@ -394,11 +394,3 @@ char* ScriptHandler::getAddress(int offset)
     if (offset < 0 || offset > script_length) return getScriptEnd();
     return script_text + offset;
 }
-
-bool ScriptHandler::isInScript(const char* pos) const
-{
-    if (!script_text || !pos) return false;
-    uintptr_t p = reinterpret_cast<uintptr_t>(pos);
-    uintptr_t begin = reinterpret_cast<uintptr_t>(script_text);
-    return p >= begin && p <= begin + static_cast<uintptr_t>(script_length);
-}

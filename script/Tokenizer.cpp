@@ -1,23 +1,55 @@
 // Cutting the script into tokens at the read position.
 #include "script/ScriptHandler.h"
 
+#include "script/CharClasses.h"
 #include "text/Encoding.h"
 
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+constexpr uint8_t BLANK = CharClasses::BLANK;
+constexpr uint8_t DIGIT = CharClasses::DIGIT;
+constexpr uint8_t NAME = CharClasses::NAME;
+constexpr uint8_t LEAD = CharClasses::LEAD;
+constexpr uint8_t LINE_END = CharClasses::LINE_END;
+constexpr uint8_t PLAIN = CharClasses::PLAIN;
+
+// The longest token: addStringBuffer refuses a byte once a token has this
+// many, the NUL after them taking the last place.
+constexpr int TOKEN_LIMIT = ScriptHandler::STRING_BUFFER_LENGTH - 1;
+
+// The classes of the running game's encoding, looked up again only when it
+// changes.
+inline const CharClasses& classes(ScriptHandler& h)
+{
+    const Encoding& encoding = Encoding::current();
+    if (h.classes_encoding != &encoding) {
+        h.char_classes = &CharClasses::of(encoding);
+        h.classes_encoding = &encoding;
+    }
+    return *h.char_classes;
+}
+
+// Script text has spare bytes after its end: from a position in it, 16-byte
+// loads stay inside the buffer up to its last 16 bytes. Null where they may
+// not (other buffers, a script shorter than that).
+inline const char* wideLast(const ScriptHandler& h, const char* p)
+{
+    if (!h.isInScript(p) || h.script_buffer_size < 16) return nullptr;
+    return h.script_text + (h.script_buffer_size - 16);
+}
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline void skipBlanks(char*& p)
 {
     while (isBlank(*p)) p++;
 }
-inline bool isLead(char c) { return Encoding::current().isLeadByte(static_cast<unsigned char>(c)); }
-// Every byte from 0x80 up opens display text: two-byte characters and the
-// one-byte half-width katakana (0xA0-0xDF) alike.
-inline bool isHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
-inline bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -30,13 +62,185 @@ inline void keepBlanksAfter(const char* start, char*& p)
 
 // In English text a '%' or '?' is a variable only when a number or a name
 // follows it ("50% off", "the sky?" keep theirs).
-inline bool startsVariable(char c) { return isDigit(c) || isAlpha(c) || c == '_'; }
+inline bool startsVariable(const CharClasses& cls, char c) { return cls.has(c, NAME); }
 
-// Characters that open a run of display text besides digits and two-byte
-// characters.
-bool startsText(char c)
+// Appends the name at p, lowered, to the token and returns the position
+// after it. Bytes are copied in runs while they fit (16 at a time up to
+// `wide_last`, see wideLast); at the limit the byte-wise append gives the
+// buffer message.
+char* appendName(ScriptHandler& h, const CharClasses& cls, char* p, const char* wide_last)
 {
-    return std::strchr("\\@%/$?([!`,#\"", c) != nullptr && c != '\0';
+    char* const buf = h.string_buffer;
+    int len = h.string_length;
+#if defined(__SSE2__)
+    // Names are ASCII letters, digits and '_' in every encoding.
+    while (wide_last && p <= wide_last && len <= TOKEN_LIMIT - 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto within = [&v](char from, char to) {
+            return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(from - 1))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(to + 1))));
+        };
+        const __m128i upper = within('A', 'Z');
+        const __m128i name = _mm_or_si128(_mm_or_si128(upper, within('a', 'z')),
+                                          _mm_or_si128(within('0', '9'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + len),
+                         _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A'))));
+        const int n = __builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(name)) | 0x10000u);
+        len += n;
+        p += n;
+        if (n < 16) break;
+    }
+#else
+    (void)wide_last;
+#endif
+    uint8_t k;
+    while (len < TOKEN_LIMIT && ((k = cls[*p]) & NAME)) buf[len++] = CharClasses::lowerName(*p++, k);
+    buf[len] = '\0';
+    h.string_length = len;
+    while (cls.has(*p, NAME)) h.addStringBuffer(lower(*p++));
+    return p;
+}
+
+#if defined(__SSE2__)
+// The 16 bytes at q, and the first of them that a text run cannot take in
+// one go: every byte below 0x21 but the blanks, every byte from 0x80 up, the
+// variable signs and the click waits (16 when there is none). `blanks` gets
+// one bit for each blank.
+struct WideBytes {
+    __m128i bytes;
+    int plain_count;
+    unsigned blanks;
+};
+
+inline WideBytes loadWide(const char* q)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    __m128i stop = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space);
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('%')));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
+    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
+    const unsigned stops = (static_cast<unsigned>(_mm_movemask_epi8(stop) | _mm_movemask_epi8(v)) & ~blanks) | 0x10000u;
+    return {v, __builtin_ctz(stops), blanks};
+}
+
+// The bytes with tabs turned into spaces.
+inline __m128i tabsAsSpaces(__m128i v)
+{
+    const __m128i tab = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
+    return _mm_or_si128(_mm_andnot_si128(tab, v), _mm_and_si128(tab, _mm_set1_epi8(' ')));
+}
+#endif
+
+// The state of a text run between its bytes.
+struct RunState {
+    int len;
+    // The last byte taken in is a digit of plain text: the blanks after it
+    // may bring one space (outside English text, at an odd length).
+    bool digit_before;
+    // The last plain byte taken in is '_'.
+    bool under;
+};
+
+// One blank of a run: kept as a space in English text; outside it passed
+// over, but for the space a digit before it gets at an odd length (only the
+// first blank can bring it: it makes the length even).
+inline void takeBlank(char* buf, RunState& s, bool english)
+{
+    buf[s.len] = ' ';
+    s.len += english || (s.digit_before && (s.len & 1));
+}
+
+// Copies the run of display text at p that needs no look beyond its own
+// bytes into the token, as the character loop does one byte at a time:
+// plain bytes, two-byte characters when `leads` (no click characters to
+// watch), blanks as one space each in English text and passed over
+// otherwise, with the space a digit before blanks gets at an odd length.
+// Stops before any other byte, and while two more bytes fit in the token,
+// so that the loop's own appends meet the limit exactly where they always
+// did. Where `wide_last` is set (the run lies in a buffer that has 16
+// readable bytes at every position up to it), bytes are classified 16 at a
+// time. Returns whether the last plain byte copied was '_' (or `under` when
+// none was).
+bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool english, bool leads,
+                 bool under)
+{
+    char* q = p;
+    char* const buf = h.string_buffer;
+    RunState s{h.string_length, false, under};
+    const bool wide = wide_last && cls.asciiIsPlain();
+    while (s.len <= TOKEN_LIMIT - 2) {
+#if defined(__SSE2__)
+        if (wide && q <= wide_last && s.len <= TOKEN_LIMIT - 18) {
+            const WideBytes w = loadWide(q);
+            const int n = w.plain_count;
+            const unsigned within = (1u << n) - 1;
+            const unsigned taken = ~w.blanks & within;
+            if (english) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + s.len), tabsAsSpaces(w.bytes));
+                s.len += n;
+                if (taken) s.under = q[31 - __builtin_clz(taken)] == '_';
+            }
+            else if (!(w.blanks & within)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + s.len), w.bytes);
+                s.len += n;
+                if (n > 0) {
+                    s.under = q[n - 1] == '_';
+                    s.digit_before = isDigit(q[n - 1]);
+                }
+            }
+            else {
+                // Without a jump per byte: each byte is stored, and the
+                // length moves on over those that stay (see takeBlank).
+                for (int i = 0; i < n; i++) {
+                    const char c = q[i];
+                    const bool blank = (w.blanks >> i) & 1;
+                    buf[s.len] = blank ? ' ' : c;
+                    s.len += (!blank) | (s.digit_before & (s.len & 1));
+                    s.digit_before = blank ? s.digit_before : isDigit(c);
+                    s.under = blank ? s.under : c == '_';
+                }
+            }
+            q += n;
+            if (n == 16) continue;
+        }
+#endif
+        const char c = *q;
+        const uint8_t k = cls[c];
+        if (k & PLAIN) {
+            buf[s.len++] = c;
+            q++;
+            s.under = c == '_';
+            s.digit_before = (k & DIGIT) != 0;
+        }
+        else if (k & BLANK) {
+            takeBlank(buf, s, english);
+            q++;
+        }
+        else if ((k & LEAD) && leads) {
+            buf[s.len++] = c;
+            q++;
+            if (!cls.has(*q, LINE_END)) buf[s.len++] = *q++;
+            s.digit_before = false;
+        }
+        else {
+            break;
+        }
+    }
+    buf[s.len] = '\0';
+    h.string_length = s.len;
+    // Stopped at the limit before blanks: they are passed over as above, the
+    // space of a digit through the append that knows the limit.
+    if (!english && cls.has(*q, BLANK)) {
+        if (s.digit_before && (s.len & 1)) h.addStringBuffer(' ');
+        while (cls.has(*q, BLANK)) q++;
+    }
+    p = q;
+    return s.under;
 }
 
 }  // namespace
@@ -155,13 +359,13 @@ const char* ScriptHandler::readLabel()
         if (text)
             for (; *text; text++) addStringBuffer(*text);
     }
-    else if (isAlpha(*p) || *p == '*' || *p == '_') {
+    else if (*p == '*' || classes(*this).startsName(*p)) {
         if (*p == '*') {
             addStringBuffer('*');
             p++;
             skipBlanks(p);
         }
-        while (isAlpha(*p) || isDigit(*p) || *p == '_') addStringBuffer(lower(*p++));
+        p = appendName(*this, classes(*this), p, wideLast(*this, p));
     }
     // The terminating NUL counts against the buffer as every append does.
     addStringBuffer('\0');
@@ -187,6 +391,7 @@ void ScriptHandler::reportUnknownHeading(const char* p)
 
 const char* ScriptHandler::readToken()
 {
+    const CharClasses& cls = classes(*this);
     current_pos = next_pos;
     char* p = next_pos;
     text_flag = false;
@@ -202,20 +407,32 @@ const char* ScriptHandler::readToken()
         string_length = 0;
         string_buffer[0] = '\0';
         char c = *p;
+        const uint8_t k = cls[c];
 
         if (c == ';') {
             addStringBuffer(';');
             p++;
+            // The comment takes its line end in, and the read position stays
+            // on it.
+            int len = string_length;
+            while (len < TOKEN_LIMIT && !cls.has(*p, LINE_END)) string_buffer[len++] = *p++;
+            string_buffer[len] = '\0';
+            string_length = len;
             while (*p != '\0') {
                 addStringBuffer(*p);
                 if (*p == '\n') break;
                 p++;
             }
         }
-        else if (isDigit(c) || isHigh(c) || startsText(c) || (resumes_text && c != '\n' && c != '\0')) {
+        else if ((k & CharClasses::TEXT_START) || (resumes_text && !(k & LINE_END))) {
+            const bool english = english_text_flag;
+            // Click characters are looked for after two-byte characters.
+            const bool plain_leads = !(textgosub_flag && clickstr_list);
+            const char* const wide_last = wideLast(*this, p);
             bool go_on = true;
             bool after_underscore = false;
             while (true) {
+                after_underscore = copyTextRun(*this, cls, p, wide_last, english, plain_leads, after_underscore);
                 c = *p;
                 if (c == '\0' || c == '\n') {
                     if (go_on && c == '\n' && !(textgosub_flag && linepage_flag)) {
@@ -225,7 +442,7 @@ const char* ScriptHandler::readToken()
                     }
                     break;
                 }
-                if (isLead(c)) {
+                if (cls.has(c, LEAD)) {
                     if (textgosub_flag && !after_underscore && clickstr_list && p[1] != '\0') {
                         for (const char* e = clickstr_list; e[0] != '\0' && e[1] != '\0'; e += 2) {
                             if (e[0] == p[0] && e[1] == p[1]) {
@@ -236,12 +453,12 @@ const char* ScriptHandler::readToken()
                     }
                     addStringBuffer(*p++);
                     if (*p != '\0' && *p != '\n') addStringBuffer(*p++);
-                    if (!english_text_flag) skipBlanks(p);
+                    if (!english) skipBlanks(p);
                 }
-                else if ((c == '%' || c == '?') && (!english_text_flag || startsVariable(p[1]))) {
+                else if ((c == '%' || c == '?') && (!english || startsVariable(cls, p[1]))) {
                     char* const start = p;
                     int value = parseInt(&p);
-                    if (english_text_flag) keepBlanksAfter(start, p);
+                    if (english) keepBlanksAfter(start, p);
                     char digits[INTEGER_TEXT_SIZE];
                     getStringFromInteger(digits, value, -1, false);
                     for (const char* d = digits; *d; d++) addStringBuffer(*d);
@@ -250,12 +467,12 @@ const char* ScriptHandler::readToken()
                     p++;
                     char* const start = p;
                     int no = parseInt(&p);
-                    if (english_text_flag) keepBlanksAfter(start, p);
+                    if (english) keepBlanksAfter(start, p);
                     const char* text = getVariableData(no)->text;
                     if (text)
                         for (; *text; text++) addStringBuffer(*text);
                 }
-                else if (english_text_flag && isBlank(c)) {
+                else if (english && isBlank(c)) {
                     addStringBuffer(' ');
                     p++;
                 }
@@ -264,21 +481,21 @@ const char* ScriptHandler::readToken()
                     addStringBuffer(c);
                     p++;
                     after_underscore = (c == '_');
-                    if (!english_text_flag && isDigit(c) && isBlank(*p) && string_length % 2 == 1) addStringBuffer(' ');
+                    if (!english && isDigit(c) && isBlank(*p) && string_length % 2 == 1) addStringBuffer(' ');
                 }
                 if (*p == '\0' || *p == '\n') continue;
                 if (!go_on) break;
-                if (!english_text_flag) skipBlanks(p);
+                if (!english) skipBlanks(p);
             }
             text_flag = true;
-            if (english_text_flag && !go_on && *p != '\n' && *p != '\0') {
+            if (english && !go_on && *p != '\n' && *p != '\0') {
                 text_continues_at = p;
                 next_pos = p;
                 return string_buffer;
             }
         }
-        else if (isAlpha(c) || c == '_') {
-            while (isAlpha(*p) || isDigit(*p) || *p == '_') addStringBuffer(lower(*p++));
+        else if (cls.startsName(c)) {
+            p = appendName(*this, cls, p, wideLast(*this, p));
         }
         else if (c == '*') {
             next_pos = p;
@@ -303,6 +520,7 @@ const char* ScriptHandler::readToken()
 
 void ScriptHandler::skipToken()
 {
+    const CharClasses& cls = classes(*this);
     skipBlanks(current_pos);
     char* p = current_pos;
     bool quoted = false;
@@ -318,7 +536,7 @@ void ScriptHandler::skipToken()
             quoted = !quoted;
             p++;
         }
-        else if (isLead(c)) {
+        else if (cls.has(c, LEAD)) {
             if (!quoted) two_byte_text = true;
             p++;
             if (*p != '\0' && *p != '\n') p++;

@@ -93,8 +93,31 @@ void BM_Tokens(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(tokens);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * h.script_length);
 }
 BENCHMARK(BM_Tokens)->Unit(benchmark::kMillisecond);
+
+// The tokenizer's floor: a memchr pass over the same loaded script, line by
+// line as skipLine walks it.
+void BM_MemchrScriptLines(benchmark::State& state)
+{
+    ScriptParser parser;
+    parser.setArchivePath(game().dir.c_str());
+    if (parser.open() != 0) state.SkipWithError("open failed");
+    ScriptHandler& h = parser.script_handler;
+    const char* const end = h.getScriptEnd();
+    int64_t lines = 0;
+    for (auto _ : state) {
+        for (const char* p = h.script_text; p < end; lines++) {
+            const void* lf = std::memchr(p, '\n', static_cast<size_t>(end - p));
+            benchmark::DoNotOptimize(lf);
+            p = lf ? static_cast<const char*>(lf) + 1 : end;
+        }
+    }
+    state.SetItemsProcessed(lines);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * h.script_length);
+}
+BENCHMARK(BM_MemchrScriptLines)->Unit(benchmark::kMillisecond);
 
 void BM_Expressions(benchmark::State& state)
 {

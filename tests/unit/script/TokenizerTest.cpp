@@ -1,6 +1,10 @@
 // Cutting script lines into tokens.
 #include "ScriptTestSupport.h"
 
+#include "text/Encoding.h"
+
+#include <functional>
+
 using scripttest::FatalStop;
 using scripttest::Game;
 using scripttest::ThrowOnFatal;
@@ -38,6 +42,25 @@ protected:
         for (int i = 0; i < n; i++) out.push_back(next().text);
         return out;
     }
+
+    // The first token of `line` read where the script lies (its bytes are
+    // taken 16 at a time there) and from a buffer of the line's own length
+    // (byte by byte); both must be the same, and that one is returned.
+    std::string firstTokenBothWays(const std::string& line, const std::function<void(ScriptHandler&)>& flags)
+    {
+        load(line);
+        flags(h());
+        const std::string in_script = next().text;
+        std::vector<char> outside(line.begin(), line.end());
+        outside.push_back('\0');
+        h().pushCurrent(outside.data());
+        const std::string in_buffer = next().text;
+        h().popCurrent();
+        EXPECT_EQ(in_script, in_buffer) << testing::PrintToString(line);
+        return in_script;
+    }
+
+    void TearDown() override { Encoding::select(Encoding::shiftJis()); }
 
     std::unique_ptr<Game> game;
 };
@@ -445,4 +468,164 @@ TEST_F(TokenizerTest, EnglishTextCutAtClickWaitsGoesOnAsText)
     Token command = next();
     EXPECT_EQ("wait", command.text);
     EXPECT_FALSE(command.is_text);
+}
+
+TEST_F(TokenizerTest, BoundaryBytesAsLeadAndTrailInEachEncoding)
+{
+    const unsigned char bytes[] = {0x7f, 0x80, 0x81, 0x9f, 0xa0, 0xdf, 0xe0, 0xfc, 0xfd, 0xfe, 0xff};
+    struct Kind {
+        const Encoding& encoding;
+        bool (*lead)(unsigned char);
+    } kinds[] = {
+        {Encoding::shiftJis(), [](unsigned char b) { return (b >= 0x80 && b <= 0x9f) || b >= 0xe0; }},
+        {Encoding::gbk(), [](unsigned char b) { return b >= 0x81 && b <= 0xfe; }},
+    };
+    auto none = [](ScriptHandler&) {};
+    for (const Kind& kind : kinds) {
+        Encoding::select(kind.encoding);
+        for (unsigned char byte : bytes) {
+            const std::string b(1, static_cast<char>(byte));
+            const bool lead = kind.lead(byte);
+            // At every place of a 16-byte stretch: a lead byte takes the
+            // blank after it as its second byte; any other byte is one
+            // character and the blank is dropped.
+            for (int k = 0; k < 20; k++) {
+                const std::string before(static_cast<size_t>(k), 'a');
+                SCOPED_TRACE(testing::Message() << kind.encoding.name() << " byte " << std::hex << int(byte) << " after "
+                                                << std::dec << k);
+                EXPECT_EQ("`" + before + b + (lead ? " " : "") + "x\n",
+                          firstTokenBothWays("`" + before + b + " x\n", none));
+                // As the second byte it is never a lead byte itself.
+                EXPECT_EQ("`" + before + "\x81" + b + "x\n", firstTokenBothWays("`" + before + "\x81" + b + " x\n", none));
+                // English text keeps the blank either way.
+                auto english = [](ScriptHandler& s) { s.setEnglishText(true); };
+                EXPECT_EQ("`" + before + b + " x\n", firstTokenBothWays("`" + before + b + " x\n", english));
+            }
+            // Opening a line: every byte from 0x80 up opens text.
+            if (byte >= 0x80) {
+                EXPECT_EQ(b + (lead ? " " : "") + "1\n", firstTokenBothWays(b + " 1\n", none));
+            }
+        }
+    }
+    // 0x7f opens nothing: it and the blank after it are unknown headings.
+    load("\x7f 1\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ("1\n", next().text);
+    EXPECT_EQ("readToken: skip unknown heading character \x7f (7f)\n"
+              "readToken: skip unknown heading character   (20)\n",
+              testing::internal::GetCapturedStderr());
+}
+
+TEST_F(TokenizerTest, TextRulesHoldAtEveryPlaceOfAStretch)
+{
+    // Each line is `open + k letters + rest`; the token is `open + k
+    // letters + even` or `+ odd` by the parity of k.
+    struct Case {
+        bool english;
+        bool textgosub;
+        std::string open, rest, even, odd;
+    } cases[] = {
+        // A digit before blanks gets one space where the token's length is
+        // odd after it (here: the opening byte, k letters, the digit).
+        {false, false, "`", "1 x\n", "1x\n", "1 x\n"},
+        {false, false, "`", "1  \t x\n", "1x\n", "1 x\n"},
+        {false, false, "`", "1 \n", "1\n", "1 \n"},
+        {false, false, "09", "1 x\n", "1 x\n", "1x\n"},
+        {false, false, "`", "ab  \t c\n", "abc\n", "abc\n"},
+        {false, false, "`", C + "  b\n", C + "b\n", C + "b\n"},
+        // A digit as the second byte of a two-byte character is not one.
+        {false, false, "`", "\x81" "1 y\n", "\x81" "1y\n", "\x81" "1y\n"},
+        {false, false, "`", "x%1 y$2z\n", "x\x82\x54yVALz\n", "x\x82\x54yVALz\n"},
+        {false, false, "`", "\x01\x1f \x7f\n", "\x01\x1f\x7f\n", "\x01\x1f\x7f\n"},
+        {true, false, "`", "a \t b\n", "a   b\n", "a   b\n"},
+        {true, false, "`", "1 x%1\n", "1 x\x82\x54\n", "1 x\x82\x54\n"},
+        // After '_' the next click wait or click character does not cut the
+        // text, even with blanks between.
+        {false, true, "`", "_ @x@\n", "_@x@", "_@x@"},
+        {false, true, "`", "x @y\n", "x@", "x@"},
+        {true, true, "`", "_ " + A + "y@\n", "_ " + A + "y@", "_ " + A + "y@"},
+        {true, true, "`", "x " + A + "y@\n", "x " + A, "x " + A},
+        {false, true, "`", "x" + A + "y\n", "x" + A, "x" + A},
+    };
+    for (const Case& c : cases) {
+        auto flags = [&c](ScriptHandler& s) {
+            s.setEnglishText(c.english);
+            s.enableTextgosub(c.textgosub);
+            s.setClickstr((A + B).c_str());
+            s.setNumVariable(1, 5);
+            s.setStrVariable(2, "VAL");
+        };
+        for (int k = 0; k < 36; k++) {
+            const std::string letters(static_cast<size_t>(k), 'a');
+            const std::string line = c.open + letters + c.rest;
+            EXPECT_EQ(c.open + letters + (k % 2 ? c.odd : c.even), firstTokenBothWays(line, flags))
+                << testing::PrintToString(line);
+        }
+    }
+}
+
+TEST_F(TokenizerTest, TokensMeetTheBufferLimitExactlyOnEveryPath)
+{
+    ThrowOnFatal guard;
+    const int limit = ScriptHandler::STRING_BUFFER_LENGTH - 1;
+    auto repeat = [](const std::string& unit, int n) {
+        std::string out;
+        for (int i = 0; i < n; i++) out += unit;
+        return out;
+    };
+    struct Shape {
+        bool english;
+        std::string unit;      // repeated in the line
+        std::string open;      // before the units
+        std::string taken;     // what one unit adds to the token
+        std::string end;       // what the line end adds
+    } shapes[] = {
+        {false, "ab ", "`", "ab", "\n"},
+        {false, "1 ", "", "1 ", "\n"},
+        {false, A + " ", "`", A, "\n"},
+        {false, "a", "", "a", ""},
+        {false, "c", ";", "c", "\n"},
+        {true, "ab ", "`", "ab ", "\n"},
+        {true, "\t", "`x", " ", "\n"},
+    };
+    for (const Shape& shape : shapes) {
+        const int base = static_cast<int>(shape.open.size() + shape.end.size());
+        const int per = static_cast<int>(shape.taken.size());
+        for (int want = limit - 8; want <= limit + 8; want++) {
+            const int n = (want - base) / per;
+            const std::string line = shape.open + repeat(shape.unit, n) + "\n";
+            const std::string token = shape.open + repeat(shape.taken, n) + shape.end;
+            for (bool in_script : {true, false}) {
+                SCOPED_TRACE(testing::Message() << testing::PrintToString(shape.unit) << " x " << n
+                                                << (in_script ? " in the script" : " from a buffer"));
+                load(line);
+                h().setEnglishText(shape.english);
+                std::vector<char> outside(line.begin(), line.end());
+                outside.push_back('\0');
+                if (!in_script) h().pushCurrent(outside.data());
+                testing::internal::CaptureStderr();
+                if (static_cast<int>(token.size()) <= limit) {
+                    EXPECT_EQ(token, next().text);
+                    testing::internal::GetCapturedStderr();
+                }
+                else {
+                    EXPECT_THROW(next(), FatalStop);
+                    // The message shows the token as far as it went.
+                    EXPECT_EQ(" **** Script error, addStringBuffer: string exceeds 2048. [" +
+                                  token.substr(0, static_cast<size_t>(limit)) + "] ***\n",
+                              testing::internal::GetCapturedStderr());
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TokenizerTest, TheEncodingChosenLaterIsTheOneRead)
+{
+    // The tokenizer keeps the classes of the encoding it last read with;
+    // another encoding chosen afterwards is seen at the next token.
+    load("`\xff x\n`\xff x\n");
+    EXPECT_EQ("`\xff x\n", next().text);
+    Encoding::select(Encoding::gbk());
+    EXPECT_EQ("`\xffx\n", next().text);
 }
