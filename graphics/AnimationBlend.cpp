@@ -45,13 +45,10 @@ void AnimationInfo::blendOnSurface(SDL_Surface* dst, int x, int y, SDL_Rect& cli
     const PixelKernels& k = pixelKernels();
     SDL_LockSurface(dst);
     SDL_LockSurface(image);
-    for (int j = 0; j < cell.h; ++j) {
-        const int sy = cut.y + j;
-        const Uint16* s = (const Uint16*)((const Uint8*)image->pixels + (long)sy * image->pitch) + offset + cut.x;
-        const Uint8* sa = alpha_plane + (size_t)sy * image->w + offset + cut.x;
-        Uint16* d = (Uint16*)((Uint8*)dst->pixels + (long)(cell.y + j) * dst->pitch) + cell.x;
-        k.blendLayer(d, s, sa, cell.w, a);
-    }
+    const Uint16* s = (const Uint16*)((const Uint8*)image->pixels + (long)cut.y * image->pitch) + offset + cut.x;
+    const Uint8* sa = alpha_plane + (size_t)cut.y * image->w + offset + cut.x;
+    Uint16* d = (Uint16*)((Uint8*)dst->pixels + (long)cell.y * dst->pitch) + cell.x;
+    k.blendLayerRows(d, dst->pitch, s, image->pitch, sa, image->w, cell.w, cell.h, a);
     SDL_UnlockSurface(image);
     SDL_UnlockSurface(dst);
 }

@@ -20,6 +20,14 @@ void blendLayerScalar(uint16_t* d, const uint16_t* s, const uint8_t* sa, int n, 
     }
 }
 
+void blendLayerRowsScalar(uint16_t* d, long d_pitch, const uint16_t* s, long s_pitch, const uint8_t* sa,
+                          long sa_pitch, int n, int rows, int alpha)
+{
+    for (int j = 0; j < rows; ++j)
+        blendLayerScalar((uint16_t*)((uint8_t*)d + j * d_pitch), (const uint16_t*)((const uint8_t*)s + j * s_pitch),
+                         sa + j * sa_pitch, n, alpha);
+}
+
 void glyphIntoLayerScalar(uint16_t* d, uint8_t* da, const uint8_t* g, int n, uint16_t color)
 {
     for (int j = 0; j < n; ++j) {
@@ -73,9 +81,9 @@ void negativeScalar(uint16_t* p, int n, uint16_t bits)
     for (int x = 0; x < n; ++x) p[x] ^= bits;
 }
 
-const PixelKernels scalar_kernels = {SimdLevel::Scalar, blendLayerScalar, glyphIntoLayerScalar,
-                                     glyphOntoScalar,   crossfadeScalar,  maskWipeScalar,
-                                     monochromeScalar,  negativeScalar};
+const PixelKernels scalar_kernels = {SimdLevel::Scalar, blendLayerScalar, blendLayerRowsScalar,
+                                     glyphIntoLayerScalar, glyphOntoScalar, crossfadeScalar,
+                                     maskWipeScalar, monochromeScalar, negativeScalar};
 
 bool cpuHas(SimdLevel level)
 {

@@ -17,6 +17,10 @@ struct PixelKernels {
     SimdLevel level;
     // d[i] mixed with s[i] at weight (alpha * sa[i]) >> 11, alpha 0-256.
     void (*blendLayer)(uint16_t* d, const uint16_t* s, const uint8_t* sa, int n, int alpha);
+    // blendLayer over `rows` rows of n pixels; each pitch is the distance in
+    // bytes from one row to the next.
+    void (*blendLayerRows)(uint16_t* d, long d_pitch, const uint16_t* s, long s_pitch, const uint8_t* sa,
+                           long sa_pitch, int n, int rows, int alpha);
     // Glyph coverage g[i] laid into a layer picture and its alpha plane: the
     // alpha becomes the union of both, the colour is mixed at g * 32 / alpha.
     void (*glyphIntoLayer)(uint16_t* d, uint8_t* da, const uint8_t* g, int n, uint16_t color);

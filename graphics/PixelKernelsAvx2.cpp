@@ -41,6 +41,13 @@ struct Avx2 {
                               static_cast<uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, z)))) << 32;
         return ~zero;
     }
+    static bool zero256(const uint8_t* p)
+    {
+        const __m256i* q = reinterpret_cast<const __m256i*>(p);
+        __m256i x = _mm256_loadu_si256(q);
+        for (int k = 1; k < 8; ++k) x = _mm256_or_si256(x, _mm256_loadu_si256(q + k));
+        return _mm256_testz_si256(x, x) != 0;
+    }
     static R set1(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
     static R add(R a, R b) { return _mm256_add_epi16(a, b); }
     static R sub(R a, R b) { return _mm256_sub_epi16(a, b); }

@@ -37,6 +37,12 @@ struct Avx512 {
         const __m512i x = _mm512_loadu_si512(p);
         return _mm512_test_epi8_mask(x, x);
     }
+    static bool zero256(const uint8_t* p)
+    {
+        const __m512i x = _mm512_or_si512(_mm512_or_si512(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64)),
+                                          _mm512_or_si512(_mm512_loadu_si512(p + 128), _mm512_loadu_si512(p + 192)));
+        return _mm512_test_epi8_mask(x, x) == 0;
+    }
     static R set1(int x) { return _mm512_set1_epi16(static_cast<short>(x)); }
     static R add(R a, R b) { return _mm512_add_epi16(a, b); }
     static R sub(R a, R b) { return _mm512_sub_epi16(a, b); }

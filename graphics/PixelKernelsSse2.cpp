@@ -38,6 +38,13 @@ struct Sse2 {
         }
         return ~zero;
     }
+    static bool zero256(const uint8_t* p)
+    {
+        const __m128i* q = reinterpret_cast<const __m128i*>(p);
+        __m128i x = _mm_loadu_si128(q);
+        for (int k = 1; k < 16; ++k) x = _mm_or_si128(x, _mm_loadu_si128(q + k));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) == 0xFFFF;
+    }
     static R set1(int x) { return _mm_set1_epi16(static_cast<short>(x)); }
     static R add(R a, R b) { return _mm_add_epi16(a, b); }
     static R sub(R a, R b) { return _mm_sub_epi16(a, b); }

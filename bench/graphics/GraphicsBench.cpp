@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -86,6 +87,19 @@ void BM_BlendTextPage(benchmark::State& state)
     blendLoop(state, a);
 }
 BENCHMARK(BM_BlendTextPage)->ArgsProduct({simdArgs()});
+
+// A screen-sized text layer with nothing on it: the cost of passing over
+// transparent alpha alone.
+void BM_BlendEmptyLayer(benchmark::State& state)
+{
+    useSimdArg(state, 0);
+    std::mt19937 rng(6);
+    AnimationInfo a;
+    randomLayer(a, 320, 240, rng);
+    std::fill(a.alpha_plane, a.alpha_plane + 320 * 240, Uint8{0});
+    blendLoop(state, a);
+}
+BENCHMARK(BM_BlendEmptyLayer)->ArgsProduct({simdArgs()});
 
 void BM_BlendOnSurface2(benchmark::State& state)
 {
