@@ -112,7 +112,8 @@ int MorvaneLabel::eventLoop()
         event_taken_at = clock.now();
         if (playthrough.recording())
             playthrough.record(input_wait_number, timer_reports_at_wait, input_wait_position, event_taken_at,
-                               timedWaitRunning() ? static_cast<int>(event_taken_at - wait_started_at) : -1, event);
+                               timedWaitRunning() ? std::max(0, static_cast<int>(event_taken_at - wait_started_at)) : -1,
+                               event);
 
         switch (event.type) {
         case SDL_ACTIVEEVENT:
@@ -483,9 +484,22 @@ int MorvaneLabel::waitCommand()
     return RESULT_WAIT;
 }
 
+int MorvaneLabel::scriptTimer()
+{
+    int value = static_cast<int>(clock.now() - timer_base);
+    if (playthrough.replaying()) {
+        if (playthrough.replayTimer(input_wait_number, &value) && value >= 0)
+            clock.advanceTo(timer_base + static_cast<Uint32>(value));
+    }
+    else {
+        playthrough.recordTimer(input_wait_number, value);
+    }
+    return value;
+}
+
 int MorvaneLabel::waittimerCommand()
 {
-    long long target = static_cast<long long>(script_handler.readInt()) + timer_base - clock.now();
+    long long target = static_cast<long long>(script_handler.readInt()) - scriptTimer();
     if (target > INT_MAX) target = INT_MAX;
     if (target < INT_MIN) target = INT_MIN;
     startTimer(static_cast<int>(target));
@@ -502,7 +516,7 @@ int MorvaneLabel::gettimerCommand()
 {
     ScriptHandler& h = script_handler;
     h.readInt();
-    h.setInt(&h.current_variable, static_cast<int>(clock.now() - timer_base));
+    h.setInt(&h.current_variable, scriptTimer());
     return RESULT_CONTINUE;
 }
 

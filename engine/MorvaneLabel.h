@@ -139,6 +139,9 @@ public:
     // The script has stopped where input can end or cut short its wait.
     void noteInputWait();
     std::string scriptPosition() const;
+    // What the script reads from its timer (gettimer, waittimer): recorded,
+    // and on a replay the recorded reading.
+    int scriptTimer();
     [[noreturn]] void replayMismatch(const playthrough::Event& expected, const char* why);
 
     // ---- The animation clock (AnimationClock.cpp) ----

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -162,6 +163,22 @@ void Playthrough::record(unsigned long wait, int reports, const std::string& pos
     std::fflush(record_file_);
 }
 
+void Playthrough::recordTimer(unsigned long wait, int value)
+{
+    if (!record_file_) return;
+    std::fprintf(record_file_, "timer %lu %d\n", wait, value);
+    std::fflush(record_file_);
+}
+
+bool Playthrough::replayTimer(unsigned long wait, int* value)
+{
+    // Readings of waits already passed belong to a way the game no longer takes.
+    while (next_timer_ < timers_.size() && timers_[next_timer_].wait < wait) next_timer_++;
+    if (next_timer_ >= timers_.size() || timers_[next_timer_].wait != wait) return false;
+    *value = timers_[next_timer_++].value;
+    return true;
+}
+
 bool Playthrough::loadReplay(const char* path, std::string* error)
 {
     std::FILE* f = std::fopen(path, "r");
@@ -179,6 +196,7 @@ bool Playthrough::loadReplay(const char* path, std::string* error)
     bool have_seed = false;
     unsigned long last_wait = 0;
     events_.clear();
+    timers_.clear();
     while (std::fgets(buf, sizeof(buf), f)) {
         line++;
         size_t n = std::strlen(buf);
@@ -196,6 +214,15 @@ bool Playthrough::loadReplay(const char* path, std::string* error)
             if (errno || *end || s > 0xffffffffUL) return fail(line, "bad seed");
             seed_ = static_cast<unsigned>(s);
             have_seed = true;
+            continue;
+        }
+        if (std::strncmp(buf, "timer ", 6) == 0) {
+            std::istringstream t(buf + 6);
+            long long wait = -1, value = 0;
+            std::string rest;
+            if (!(t >> wait >> value) || (t >> rest) || wait < 0 || value < INT_MIN || value > INT_MAX)
+                return fail(line, "expected: timer wait milliseconds");
+            timers_.push_back({static_cast<unsigned long>(wait), static_cast<int>(value)});
             continue;
         }
         std::istringstream in(buf);

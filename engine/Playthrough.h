@@ -20,7 +20,11 @@
 // running then had lasted (only while one armed as a single stretch runs:
 // the event cuts it short there, and the animations count that much), and
 // the event with game coordinates (key events carry SDL's key name, spaces
-// written as '_', and the modifier bits).
+// written as '_', and the modifier bits). Lines
+//     timer 31 10240
+// keep what the script read from its timer (`gettimer`, `waittimer`) at an
+// input wait, in order: a replay reads the same, so that a script that
+// waits or branches on its timer takes the played way.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -69,6 +73,10 @@ public:
 
     void record(unsigned long wait, int reports, const std::string& position, Uint32 ms, int into,
                 const SDL_Event& event);
+    void recordTimer(unsigned long wait, int value);
+    // The script's timer as it read at input wait `wait` when the game was
+    // played, in order; false when the route holds no reading for it.
+    bool replayTimer(unsigned long wait, int* value);
 
     // The next recorded event, nullptr when all have been delivered.
     const playthrough::Event* next() const
@@ -102,6 +110,12 @@ private:
     unsigned seed_ = 0;
     std::vector<playthrough::Event> events_;
     size_t next_ = 0;
+    struct TimerReading {
+        unsigned long wait;
+        int value;
+    };
+    std::vector<TimerReading> timers_;
+    size_t next_timer_ = 0;
     int pointer_x_ = 0, pointer_y_ = 0;
     std::string shots_dir_, compare_dir_;
     unsigned shots_taken_ = 0;

@@ -121,8 +121,9 @@ TEST_F(RecordedRoute, AReplayTakesTheRecordedRouteAndShowsTheSamePictures)
     EXPECT_EQ(again.number(1), played.number(1));
     EXPECT_EQ(again.number(2), 99);
     EXPECT_EQ(again.number(3), played.number(3)) << "the random numbers come from the recorded seed";
-    // The virtual clock runs the timed waits at once, and exactly.
-    EXPECT_EQ(again.number(4), 700);
+    // The script's timer reads as it read when played.
+    EXPECT_GE(played.number(4), 700);
+    EXPECT_EQ(again.number(4), played.number(4));
     EXPECT_LT(seconds, 1.5) << "the replay waited on the clock";
 
     std::set<std::string> a = pictures(game.path() + "/played"), b = pictures(game.path() + "/replayed");
@@ -204,8 +205,9 @@ TEST(ReplayedTime, AnimationsStandAtTheCellsOfTheScriptsOwnTime)
 }
 
 // Keys pressed while a 1000 ms cross-fade runs come during its frames in
-// the replay as well: the replay's clock does not run ahead of the effect,
-// so the timer read after it tells about the effect's length.
+// the replay as well, and the replay's clock does not run ahead of the
+// effect: with the route's timer readings left out, the timer read after it
+// tells about the effect's length.
 TEST(ReplayedTime, InputDuringAnEffectKeepsTheEffectsTime)
 {
     GameDir game;
@@ -223,6 +225,18 @@ TEST(ReplayedTime, InputDuringAnEffectKeepsTheEffectsTime)
     RunResult again = replay(game);
     ASSERT_EQ(again.status, 0) << again.describe() << game.read("route.txt");
     EXPECT_TRUE(contains(again.out, "replay: 4 events")) << again.out;
+    EXPECT_EQ(again.number(5), played.number(5)) << "the recorded reading";
+
+    std::string route = game.read("route.txt"), without;
+    for (size_t at = 0, end; at < route.size(); at = end + 1) {
+        end = route.find('\n', at);
+        if (end == std::string::npos) end = route.size();
+        if (route.compare(at, 6, "timer ") != 0) without += route.substr(at, end - at) + "\n";
+    }
+    ASSERT_NE(without, route) << "the route holds the timer's reading";
+    game.write("route.txt", without);
+    again = replay(game);
+    ASSERT_EQ(again.status, 0) << again.describe() << without;
     // The effect's own time at least, and no more than the played session
     // took (the replay's clock catches up with the recorded times, never
     // passes them) but for the last frame.
@@ -250,6 +264,30 @@ TEST(ReplayedTime, RandomNumbersAfterAShakeAreThePlayedOnes)
     EXPECT_EQ(again.number(2), 99);
     EXPECT_EQ(again.number(3), played.number(3));
     EXPECT_EQ(again.number(4), played.number(4));
+}
+
+// A script that branches on its timer: the played machine reports a wait
+// of 1000 ms a little late (or not), the virtual clock exactly on time; the
+// replay reads the played time and takes the played way.
+TEST(ReplayedTime, AScriptThatBranchesOnItsTimerTakesThePlayedWay)
+{
+    GameDir game;
+    game.script("*define\ngame\n*start\nresettimer\nwait 1000\ngettimer %5\nif %5 > 1000 mov %6,1\n"
+                "resettimer\nwaittimer 300\ngettimer %7\nclicknow\nclick\nmov %2,99\nend\n");
+    RunOptions options;
+    options.arguments = {"--record", game.path() + "/route.txt"};
+    options.input = {gametest::leftClick(100, marker("clicknow"))};
+    options.timeout_ms = 30000;
+    RunResult played = runGame(game, options);
+    ASSERT_EQ(played.status, 0) << played.describe();
+    ASSERT_GE(played.number(5), 1000);
+
+    RunResult again = replay(game);
+    ASSERT_EQ(again.status, 0) << again.describe() << game.read("route.txt");
+    EXPECT_EQ(again.number(5), played.number(5));
+    EXPECT_EQ(again.number(6), played.number(6)) << "the way taken";
+    EXPECT_EQ(again.number(7), played.number(7));
+    EXPECT_EQ(again.number(2), 99);
 }
 
 TEST(PlaythroughFile, AGameThatEndsBeforeItsRouteStopsTheReplay)
@@ -293,6 +331,10 @@ TEST(PlaythroughFile, DamagedRecordingsAreRefusedWithTheirLine)
         {"morvane-playthrough 1\n3/1 *start:1 10+-4 motion 1 1\n", ":2: bad time into the wait"},
         {"morvane-playthrough 1\n3/1 *start:1 +40 motion 1 1\n", ":2: expected: wait"},
         {"morvane-playthrough 1\n3/1 *start:1 10x motion 1 1\n", ":2: expected: wait"},
+        {"morvane-playthrough 1\ntimer 3\n", ":2: expected: timer wait milliseconds"},
+        {"morvane-playthrough 1\ntimer -1 40\n", ":2: expected: timer wait milliseconds"},
+        {"morvane-playthrough 1\ntimer 3 40 9\n", ":2: expected: timer wait milliseconds"},
+        {"morvane-playthrough 1\ntimer 3 99999999999\n", ":2: expected: timer wait milliseconds"},
     };
     for (const Case& c : cases) {
         GameDir game;
