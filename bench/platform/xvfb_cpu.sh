@@ -76,10 +76,13 @@ english=$("$bin" --help 2>&1 | grep -q -- '--english' && echo --english)
 bash -c '"$@" > /dev/null 2>&1; times' _ "$bin" --root "$WORK/demo-$label" --font "$FONT" $english > "$WORK/times-$label.txt" &
 for i in $(seq 1 100); do wid=$(xdotool search --name '^Morvane' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.05; done
 [ -n "$wid" ] || { echo "$label: no window"; exit 2; }
+# Clicks are given in 320 x 240 game pixels, scaled to the window.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+at() { echo $(($1 * WIDTH / 320)) $(($2 * WIDTH / 320)); }
 sleep 2
-xdotool mousemove --window "$wid" 160 60 click 1
+xdotool mousemove --window "$wid" $(at 160 60) click 1
 sleep 3
-xdotool mousemove --window "$wid" 70 204
+xdotool mousemove --window "$wid" $(at 70 204)
 sleep 0.5
 xdotool click 1
 sleep 0.5
