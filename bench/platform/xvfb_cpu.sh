@@ -73,7 +73,8 @@ rm -rf "$WORK/demo-$label"; cp -r "$DEMO" "$WORK/demo-$label"
 # Older builds have no --english (the English lines then keep their blanks anyway).
 english=$("$bin" --help 2>&1 | grep -q -- '--english' && echo --english)
 # The demo in skip mode.
-bash -c '"$@" > /dev/null 2>&1; times' _ "$bin" --root "$WORK/demo-$label" --font "$FONT" $english > "$WORK/times-$label.txt" &
+head -c 4096 /dev/zero > "$WORK/demo-count-$label"
+PRESENT_COUNT_FILE="$WORK/demo-count-$label" LD_PRELOAD="$WORK/count.so" bash -c '"$@" > /dev/null 2>&1; times' _ "$bin" --root "$WORK/demo-$label" --font "$FONT" $english > "$WORK/times-$label.txt" &
 for i in $(seq 1 100); do wid=$(xdotool search --name '^Morvane' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.05; done
 [ -n "$wid" ] || { echo "$label: no window"; exit 2; }
 # Clicks are given in 320 x 240 game pixels, scaled to the window.
@@ -92,6 +93,7 @@ wait
 end=$(date +%s.%N)
 echo "$label demo: skip part $(echo "$end - $start" | bc) s wall; process times (user sys of children):"
 sed -n 2p "$WORK/times-$label.txt"
+echo "$label demo: $(od -An -tu8 -N8 "$WORK/demo-count-$label" | tr -d ' ') presents in all"
 
 # The cross-fades.
 head -c 4096 /dev/zero > "$WORK/count-$label"
