@@ -1,36 +1,52 @@
 #include "platform/FolderBoundary.h"
 
-#include "platform/FilePath.h"
+#include "text/Encoding.h"
 
-#include <string>
+#include <cstddef>
 
 namespace platform {
 
+// Walks the name as toHostPath would turn it into a host path, without
+// making one: every resource lookup passes here.
 bool staysInsideFolder(const char* name, NameUse use)
 {
     if (!name) return false;
-    const std::string host = toHostPath(name);
-    if (!host.empty() && host[0] == '/') return false;
-    if (host.size() >= 2 && host[1] == ':' &&
-        ((host[0] >= 'A' && host[0] <= 'Z') || (host[0] >= 'a' && host[0] <= 'z')))
+    // A leading separator; '\' and '/' are never lead bytes.
+    if (name[0] == '/' || name[0] == '\\') return false;
+    if (name[0] != '\0' && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         return false;
 
+    const Encoding& encoding = Encoding::current();
     int depth = 0;
-    size_t pos = 0;
-    while (pos <= host.size()) {
-        size_t slash = host.find('/', pos);
-        if (slash == std::string::npos) slash = host.size();
-        const std::string component = host.substr(pos, slash - pos);
-        pos = slash + 1;
-        if (component.empty() || component == ".") continue;
-        if (component == "..") {
-            if (use == NameUse::Writing || --depth < 0) return false;
+    const char* p = name;
+    for (;;) {
+        // One component: up to a '/' anywhere, or a '\' that is not the
+        // second byte of a two-byte character.
+        const char* start = p;
+        while (*p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (encoding.isLeadByte(c) && p[1]) {
+                if (p[1] == '/') {
+                    p++;
+                    break;
+                }
+                p += 2;
+            } else if (c == '/' || c == '\\') {
+                break;
+            } else {
+                p++;
+            }
         }
-        else {
+        const ptrdiff_t length = p - start;
+        if (length == 2 && start[0] == '.' && start[1] == '.') {
+            if (use == NameUse::Writing || --depth < 0) return false;
+        } else if (length > 0 && !(length == 1 && start[0] == '.')) {
             depth++;
         }
+        if (!*p) return true;
+        p++;
     }
-    return true;
 }
 
 }  // namespace platform

@@ -40,6 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // The trail byte 0x5C does not start a ".." component.
                     BoundaryCase{kHyou + "..\\x.bmp", true, true},
                     BoundaryCase{"a\\" + kHyou + "\\..\\..\\x", true, false},
-                    BoundaryCase{"a\\" + kHyou + "\\..\\..\\..\\x", false, false}));
+                    BoundaryCase{"a\\" + kHyou + "\\..\\..\\..\\x", false, false},
+                    // A '/' after a lead byte still separates, as on the host.
+                    BoundaryCase{"\x95/..\\x", true, false}, BoundaryCase{"\x95/..\\..\\x", false, false},
+                    // A lead byte at the very end has no second byte.
+                    BoundaryCase{"a\\\x95", true, true}, BoundaryCase{"", true, true}));
 
 }  // namespace
