@@ -130,7 +130,10 @@ void ScriptParser::reportWriteFailure(const char* open_text, const char* write_t
 
 int ScriptParser::loadFileIOBuf(const char* name)
 {
-    FILE* fp = platform::openFile(script_handler.save_folder.readPath(archive_path, name).c_str(), "rb");
+    // The player's own files are read as they are now, not as a listing of
+    // a moment ago has them.
+    FILE* fp = platform::openFile(script_handler.save_folder.readPath(archive_path, name).c_str(), "rb",
+                                  platform::Freshness::Now);
     if (!fp) return -1;
 
     long length = -1;

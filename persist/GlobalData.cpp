@@ -136,7 +136,8 @@ void ScriptHandler::loadKidokuData()
     setKidokuskip(true);
     const size_t stored = static_cast<size_t>(script_length / 8);
     kidoku_bits.assign(stored + 1, 0);
-    FILE* fp = platform::openFile(save_folder.readPath(handler_archive_path, "kidoku.dat").c_str(), "rb");
+    FILE* fp = platform::openFile(save_folder.readPath(handler_archive_path, "kidoku.dat").c_str(), "rb",
+                                  platform::Freshness::Now);
     if (!fp) return;
     // A shorter file leaves the remaining marks unread.
     if (std::fread(kidoku_bits.data(), 1, stored, fp) < stored) std::clearerr(fp);

@@ -119,7 +119,9 @@ void MorvaneLabel::searchSaveFile(SaveFileInfo& info, int no)
 
     std::string path = script_handler.save_folder.readPath(archive_path, slotFileName(no).c_str());
     std::tm when{};
-    if (!platform::fileExists(path.c_str()) || !platform::fileModificationTime(path.c_str(), &when)) {
+    // A save may have been copied in by hand since the menu was last shown.
+    if (!platform::fileExists(path.c_str(), platform::Freshness::Now) ||
+        !platform::fileModificationTime(path.c_str(), &when, platform::Freshness::Now)) {
         info.exists = false;
         return;
     }

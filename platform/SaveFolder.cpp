@@ -83,7 +83,8 @@ bool makeDirectories(const std::string& host_dir)
     for (size_t i = 1; i <= dir.size(); i++) {
         if (i == dir.size() || dir[i] == '/') {
             std::string part = dir.substr(0, i);
-            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+            if (::mkdir(part.c_str(), 0755) == 0) noteFileWritten(part.c_str());
+            else if (errno != EEXIST) return false;
         }
     }
     struct stat st;
@@ -123,7 +124,8 @@ std::string SaveFolder::readPath(const char* game_dir, const char* name) const
 {
     if (separate()) {
         std::string own = dir_ + name;
-        if (fileExists(own.c_str())) return own;
+        // The player may have put a save of their own here a moment ago.
+        if (fileExists(own.c_str(), Freshness::Now)) return own;
     }
     return std::string(game_dir ? game_dir : "") + name;
 }

@@ -2,6 +2,8 @@
 // used by the archive tests, the benchmarks and the fuzz seed generator.
 #pragma once
 
+#include "platform/FilePath.h"
+
 #include <bzlib.h>
 
 #include <cstdint>
@@ -228,6 +230,8 @@ inline void writeFile(const std::string& path, const Bytes& data)
     if (!f) return;
     if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
+    // Tests put files in while a reader is open: seen at once only when told.
+    platform::noteFileWritten(path.c_str());
 }
 
 inline Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }

@@ -4,6 +4,7 @@
 #include "engine/MorvaneLabel.h"
 
 #include "archive/DirectReader.h"
+#include "platform/FilePath.h"
 #include "GraphicsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,8 @@ protected:
         ASSERT_NE(f, nullptr);
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
+        // Put in while the engine runs: seen at once only when told.
+        platform::noteFileWritten((dir + "/" + name).c_str());
     }
     // A 24-bit BMP whose pixel (x, y) has colour f(x, y).
     void writeBmp(const std::string& name, int w, int h, const std::function<Uint32(int, int)>& f)

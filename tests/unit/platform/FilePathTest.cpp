@@ -1,5 +1,7 @@
 #include "platform/FilePath.h"
+#include "platform/SaveFolder.h"
 
+#include "text/Encoding.h"
 #include "text/Sjis.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,9 +66,38 @@ int countEntries(const std::string& dir)
 // "表" in Shift_JIS: its trail byte is 0x5C, the byte of '\'.
 const std::string kHyou = "\x95\x5C";
 
+// The lookup cache's time, moved by hand.
+class FakeClock : public platform::LookupClock {
+public:
+    long long milliseconds() const override { return now_; }
+    void advance(long long ms) { now_ += ms; }
+
+private:
+    long long now_ = 1000000;
+};
+
+// Every test starts with an empty cache on a clock of its own.
+class FilePath : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::forgetDirectoryCache();
+        platform::setLookupClock(&clock);
+    }
+    void TearDown() override
+    {
+        platform::setLookupClock(nullptr);
+        platform::forgetDirectoryCache();
+    }
+    // Past the second a listing is believed for.
+    void aSecondLater() { clock.advance(1000); }
+
+    FakeClock clock;
+};
+
 }  // namespace
 
-TEST(FilePath, BackslashesBecomeSlashesButNotTrailBytes)
+TEST_F(FilePath, BackslashesBecomeSlashesButNotTrailBytes)
 {
     struct Case {
         std::string in, out;
@@ -83,7 +115,7 @@ TEST(FilePath, BackslashesBecomeSlashesButNotTrailBytes)
     for (const Case& c : cases) EXPECT_EQ(platform::toHostPath(c.in.c_str()), c.out) << c.in;
 }
 
-TEST(FilePath, ComponentsAreFoundWithoutRegardToCase)
+TEST_F(FilePath, ComponentsAreFoundWithoutRegardToCase)
 {
     TempDir dir;
     ::mkdir(dir.file("Image").c_str(), 0755);
@@ -102,7 +134,7 @@ TEST(FilePath, ComponentsAreFoundWithoutRegardToCase)
     EXPECT_EQ(platform::openFile((dir.path() + "\\image").c_str(), "rb"), nullptr);
 }
 
-TEST(FilePath, ShiftJisNamesAreFoundUnderTheirUtf8Spelling)
+TEST_F(FilePath, ShiftJisNamesAreFoundUnderTheirUtf8Spelling)
 {
     TempDir dir;
     std::string utf8_dir = sjis::toUtf8(kHyou.c_str());
@@ -114,16 +146,18 @@ TEST(FilePath, ShiftJisNamesAreFoundUnderTheirUtf8Spelling)
     // The raw Shift_JIS spelling wins when it exists.
     ::mkdir(dir.file(kHyou).c_str(), 0755);
     writeText(dir.file(kHyou + "/a.txt"), "raw");
+    aSecondLater();
     EXPECT_EQ(platform::resolvePath(engine.c_str()), dir.file(kHyou + "/a.txt"));
 }
 
-TEST(FilePath, CachedListingsNoticeNewFiles)
+TEST_F(FilePath, CachedListingsNoticeNewFiles)
 {
     TempDir dir;
     writeText(dir.file("One.txt"), "1");
     EXPECT_EQ(platform::resolvePath((dir.path() + "/one.TXT").c_str()), dir.file("One.txt"));
     EXPECT_EQ(platform::resolvePath((dir.path() + "/two.TXT").c_str()), "");
     writeText(dir.file("Two.txt"), "2");
+    aSecondLater();
     EXPECT_EQ(platform::resolvePath((dir.path() + "/two.TXT").c_str()), dir.file("Two.txt"));
     platform::forgetDirectoryCache();
     EXPECT_EQ(platform::resolvePath((dir.path() + "/TWO.txt").c_str()), dir.file("Two.txt"));
@@ -131,8 +165,9 @@ TEST(FilePath, CachedListingsNoticeNewFiles)
 
 // An installed game's directory has not changed for long: its listing then
 // answers lookups of missing names (and of names under missing folders)
-// alone, and must still see every change made later.
-TEST(FilePath, SettledListingsAnswerMissesAndStillNoticeChanges)
+// alone, and must still see every change made later, once its second of
+// trust is over.
+TEST_F(FilePath, SettledListingsAnswerMissesAndStillNoticeChanges)
 {
     TempDir dir;
     ::mkdir(dir.file("Cg").c_str(), 0755);
@@ -166,14 +201,16 @@ TEST(FilePath, SettledListingsAnswerMissesAndStillNoticeChanges)
     ::mkdir(dir.file("Sound/Bgm").c_str(), 0755);
     writeText(dir.file("Sound/Bgm/X.ogg"), "x");
     writeText(dir.file("Cg/ev2.bmp"), "2");
+    aSecondLater();
     EXPECT_EQ(platform::resolvePath((dir.path() + "\\b.txt").c_str()), dir.file("B.TXT"));
     EXPECT_EQ(platform::resolvePath((dir.path() + "\\sound\\bgm\\x.ogg").c_str()), dir.file("Sound/Bgm/X.ogg"));
     EXPECT_EQ(platform::resolvePath((dir.path() + "\\cg\\ev2.bmp").c_str()), dir.file("Cg/ev2.bmp"));
     ::unlink(dir.file("a.txt").c_str());
+    aSecondLater();
     EXPECT_EQ(platform::resolvePath((dir.path() + "\\a.txt").c_str()), dir.file("A.txt"));
 }
 
-TEST(FilePath, WritingReusesAFileOfAnyCaseElseCreatesItsOwnName)
+TEST_F(FilePath, WritingReusesAFileOfAnyCaseElseCreatesItsOwnName)
 {
     TempDir dir;
     ::mkdir(dir.file("Save").c_str(), 0755);
@@ -191,7 +228,7 @@ TEST(FilePath, WritingReusesAFileOfAnyCaseElseCreatesItsOwnName)
     EXPECT_TRUE(std::filesystem::exists(dir.file("Save/kidoku.dat")));
 }
 
-TEST(FilePath, ModificationTimeIsLocalTime)
+TEST_F(FilePath, ModificationTimeIsLocalTime)
 {
     TempDir dir;
     writeText(dir.file("save1.dat"), "s");
@@ -209,7 +246,7 @@ TEST(FilePath, ModificationTimeIsLocalTime)
     EXPECT_FALSE(platform::fileModificationTime((dir.path() + "\\none.dat").c_str(), &got));
 }
 
-TEST(FilePath, AtomicWriteReplacesTheFileAndKeepsItsMode)
+TEST_F(FilePath, AtomicWriteReplacesTheFileAndKeepsItsMode)
 {
     TempDir dir;
     writeText(dir.file("EnvData"), "old settings");
@@ -227,7 +264,7 @@ TEST(FilePath, AtomicWriteReplacesTheFileAndKeepsItsMode)
     EXPECT_FALSE(platform::writeFileAtomically((dir.path() + "\\no\\such\\dir.dat").c_str(), "x", 1));
 }
 
-TEST(FilePath, FailedAtomicWriteLeavesTheOldFileAndNoLeftovers)
+TEST_F(FilePath, FailedAtomicWriteLeavesTheOldFileAndNoLeftovers)
 {
     TempDir dir;
     writeText(dir.file("gloval.sav"), "precious");
@@ -265,7 +302,7 @@ TEST(FilePath, FailedAtomicWriteLeavesTheOldFileAndNoLeftovers)
 
 bool ownTestFile(const char* name) { return std::string(name) == "save1.dat" || std::string(name) == "gloval.sav"; }
 
-TEST(FilePath, StaleTemporaryFilesOfOwnFilesAreRemoved)
+TEST_F(FilePath, StaleTemporaryFilesOfOwnFilesAreRemoved)
 {
     TempDir dir;
     const std::vector<std::string> stale = {".save1.dat.Ab3xYz", ".gloval.sav.000000"};
@@ -281,4 +318,174 @@ TEST(FilePath, StaleTemporaryFilesOfOwnFilesAreRemoved)
     for (const std::string& name : kept) EXPECT_EQ(readText(dir.file(name)), "keep") << name;
     EXPECT_TRUE(std::filesystem::is_directory(dir.file(".save1.dat.folder")));
     EXPECT_EQ(platform::removeStaleTemporaryFiles((dir.path() + "\\absent").c_str(), ownTestFile), 0);
+}
+
+namespace {
+
+// What happens to a game folder after a lookup filled the cache, and what
+// the same lookup finds right after it, and a second later.
+struct LaterChange {
+    const char* what;
+    std::vector<std::string> before;  // files there first; a name ending in '/' is a folder
+    std::string lookup;               // engine path inside the game folder
+    std::string found_first;          // host path inside the folder; empty: nothing
+    std::function<void(const TempDir&)> change;
+    std::string at_once;
+    std::string a_second_later;
+};
+
+std::string engineIn(const TempDir& dir, const std::string& name) { return dir.path() + "\\" + name; }
+
+std::string hostIn(const TempDir& dir, const std::string& name) { return name.empty() ? "" : dir.file(name); }
+
+void writeByEngine(const TempDir& dir, const std::string& name)
+{
+    ASSERT_TRUE(platform::writeFileAtomically(engineIn(dir, name).c_str(), "x", 1)) << name;
+}
+
+}  // namespace
+
+TEST_F(FilePath, ChangesAreSeenAtOnceWhenTheEngineMadeThemAndWithinASecondOtherwise)
+{
+    const std::string utf8_hyou = sjis::toUtf8(kHyou.c_str());
+    const std::vector<LaterChange> changes = {
+        {"made by someone else, in a new folder", {}, "cg\\ev1.bmp", "",
+         [](const TempDir& d) {
+             ::mkdir(d.file("cg").c_str(), 0755);
+             writeText(d.file("cg/EV1.BMP"), "e");
+         },
+         "", "cg/EV1.BMP"},
+        {"removed by someone else", {"Bg.bmp"}, "bg.bmp", "Bg.bmp",
+         [](const TempDir& d) { ::unlink(d.file("Bg.bmp").c_str()); }, "Bg.bmp", ""},
+        {"the exact spelling added beside another case", {"A.txt"}, "a.txt", "A.txt",
+         [](const TempDir& d) { writeText(d.file("a.txt"), "a"); }, "A.txt", "a.txt"},
+        {"a folder replaced by one of another case", {"Cg/", "Cg/a.bmp"}, "cg\\a.bmp", "Cg/a.bmp",
+         [](const TempDir& d) {
+             std::filesystem::remove_all(d.file("Cg"));
+             ::mkdir(d.file("CG").c_str(), 0755);
+             writeText(d.file("CG/A.BMP"), "a");
+         },
+         "Cg/a.bmp", "CG/A.BMP"},
+        {"the UTF-8 spelling of a Shift_JIS folder made", {}, kHyou + "\\a.txt", "",
+         [utf8_hyou](const TempDir& d) {
+             ::mkdir(d.file(utf8_hyou).c_str(), 0755);
+             writeText(d.file(utf8_hyou + "/A.txt"), "a");
+         },
+         "", utf8_hyou + "/A.txt"},
+        {"written by the engine", {}, "shot.png", "", [](const TempDir& d) { writeByEngine(d, "shot.png"); },
+         "shot.png", "shot.png"},
+        {"rewritten by the engine under another case", {"Shot.PNG"}, "shot.png", "Shot.PNG",
+         [](const TempDir& d) { writeByEngine(d, "SHOT.png"); }, "Shot.PNG", "Shot.PNG"},
+        {"created by the engine through openFile", {"Sav/"}, "sav\\kidoku.dat", "",
+         [](const TempDir& d) {
+             FILE* f = platform::openFile(engineIn(d, "SAV\\kidoku.dat").c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             std::fclose(f);
+         },
+         "Sav/kidoku.dat", "Sav/kidoku.dat"},
+        {"written by the engine in folders it made", {}, "shots\\run\\1.png", "",
+         [](const TempDir& d) {
+             ASSERT_TRUE(platform::makeDirectories(d.file("shots/run")));
+             writeByEngine(d, "shots\\run\\1.png");
+         },
+         "shots/run/1.png", "shots/run/1.png"},
+        {"removed by the engine", {".save1.dat.Ab3xYz"}, ".save1.dat.Ab3xYz", ".save1.dat.Ab3xYz",
+         [](const TempDir& d) { EXPECT_EQ(platform::removeStaleTemporaryFiles(d.path().c_str(), ownTestFile), 1); },
+         "", ""},
+        {"written beside the engine by code that tells the cache", {"log/"}, "log\\out.txt", "",
+         [](const TempDir& d) {
+             writeText(d.file("log/out.txt"), "o");
+             platform::noteFileWritten(d.file("log/out.txt").c_str());
+         },
+         "log/out.txt", "log/out.txt"},
+    };
+    // A folder fresh from a change, and an installed game's that has not
+    // changed for an hour.
+    for (bool settled : {false, true}) {
+        for (const LaterChange& c : changes) {
+            SCOPED_TRACE(std::string(c.what) + (settled ? ", settled folder" : ", fresh folder"));
+            platform::forgetDirectoryCache();
+            TempDir dir;
+            for (const std::string& name : c.before) {
+                if (name.back() == '/') ::mkdir(dir.file(name).c_str(), 0755);
+                else writeText(dir.file(name), "first");
+            }
+            if (settled) {
+                const struct utimbuf past = {std::time(nullptr) - 3600, std::time(nullptr) - 3600};
+                for (auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+                    if (e.is_directory()) ::utime(e.path().c_str(), &past);
+                ASSERT_EQ(::utime(dir.path().c_str(), &past), 0);
+            }
+            const std::string engine = engineIn(dir, c.lookup);
+            EXPECT_EQ(platform::resolvePath(engine.c_str()), hostIn(dir, c.found_first));
+            c.change(dir);
+            EXPECT_EQ(platform::resolvePath(engine.c_str()), hostIn(dir, c.at_once)) << "at once";
+            clock.advance(999);
+            EXPECT_EQ(platform::resolvePath(engine.c_str()), hostIn(dir, c.at_once)) << "999 ms later";
+            clock.advance(1);
+            EXPECT_EQ(platform::resolvePath(engine.c_str()), hostIn(dir, c.a_second_later)) << "a second later";
+        }
+    }
+}
+
+// The player's own files may be put in by hand and read at once: looked up
+// "now", they are never answered from a listing believed for its second,
+// whichever function asks. Other lookups in the same folder still are.
+TEST_F(FilePath, LookupsMadeNowSeeFilesPutInByHand)
+{
+    TempDir dir;
+    using Ask = std::function<bool(const std::string& engine)>;
+    const platform::Freshness now = platform::Freshness::Now;
+    struct Case {
+        const char* how;
+        Ask ask_now;
+    };
+    const Case cases[] = {
+        {"resolvePath", [now](const std::string& e) { return !platform::resolvePath(e.c_str(), now).empty(); }},
+        {"fileExists", [now](const std::string& e) { return platform::fileExists(e.c_str(), now); }},
+        {"fileModificationTime",
+         [now](const std::string& e) {
+             std::tm when{};
+             return platform::fileModificationTime(e.c_str(), &when, now);
+         }},
+        {"openFile",
+         [now](const std::string& e) {
+             FILE* f = platform::openFile(e.c_str(), "rb", now);
+             if (f) std::fclose(f);
+             return f != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string engine = engineIn(dir, "SAVE1.DAT");
+        const std::string other = engineIn(dir, "other.dat");
+        EXPECT_FALSE(c.ask_now(engine));
+        EXPECT_FALSE(platform::fileExists(other.c_str()));
+        writeText(dir.file("other.dat"), "by hand");
+        EXPECT_FALSE(platform::fileExists(other.c_str())) << "a listing of a moment ago answers";
+        writeText(dir.file("save1.dat"), "by hand");
+        EXPECT_TRUE(c.ask_now(engine));
+        EXPECT_TRUE(platform::fileExists(other.c_str())) << "the listing read now answers for every name";
+        ::unlink(dir.file("save1.dat").c_str());
+        ::unlink(dir.file("other.dat").c_str());
+        EXPECT_FALSE(c.ask_now(engine));
+        EXPECT_FALSE(platform::fileExists(other.c_str()));
+    }
+}
+
+// The host spelling of a name depends on the encoding's lead bytes: 0xB1 is
+// a half-width katakana in Shift_JIS and a lead byte in GBK.
+TEST_F(FilePath, AnswersFollowTheEncoding)
+{
+    TempDir dir;
+    ::mkdir(dir.file("\xB1").c_str(), 0755);
+    writeText(dir.file("\xB1/a.txt"), "sjis");
+    writeText(dir.file("\xB1\\a.txt"), "gbk");
+    const std::string engine = dir.path() + "/\xB1\\a.txt";
+    EXPECT_EQ(platform::resolvePath(engine.c_str()), dir.file("\xB1/a.txt"));
+    Encoding::select(Encoding::gbk());
+    const std::string in_gbk = platform::resolvePath(engine.c_str());
+    Encoding::select(Encoding::shiftJis());
+    EXPECT_EQ(in_gbk, dir.file("\xB1\\a.txt"));
+    EXPECT_EQ(platform::resolvePath(engine.c_str()), dir.file("\xB1/a.txt"));
 }
