@@ -1,17 +1,22 @@
-// Archive opening and lookups with 20,000 entries, and the three decoders in
-// MB/s of output beside a memcpy of the same bytes.
+// Archive opening and lookups with 20,000 entries, the loose-file lookups
+// that come before the index, and the three decoders in MB/s of output
+// beside a memcpy of the same bytes.
 #include "archive/NsaReader.h"
+#include "platform/FilePath.h"
+#include "platform/FolderBoundary.h"
 
 #include "tests/unit/archive/ArchiveBuilder.h"
 #include "tests/unit/archive/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <ctime>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 using namespace archive_test;
@@ -104,6 +109,65 @@ void BM_GetFileLength100000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_GetFileLength100000)->Unit(benchmark::kMillisecond);
+
+// The loose-file probe alone, as DirectReader makes it: the folder boundary
+// check, then the lookup of the name under the game directory.
+void BM_LooseProbe100000(benchmark::State& state)
+{
+    BigArchive& big = bigArchive();
+    std::vector<std::string> names = queries(100000);
+    std::vector<std::string> paths;
+    for (const std::string& n : names) paths.push_back(big.dir.prefix() + n);
+    for (auto _ : state) {
+        size_t found = 0;
+        for (size_t i = 0; i < names.size(); i++)
+            found += platform::staysInsideFolder(names[i].c_str(), platform::NameUse::Reading) &&
+                     !platform::resolvePath(paths[i].c_str()).empty();
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_LooseProbe100000)->Unit(benchmark::kMillisecond);
+
+// A game that keeps its pictures as loose files, in folders whose case the
+// script does not follow: "Cg/Ev3/Img345.Bmp" asked for as "cg/ev3/img345.bmp".
+constexpr int kLooseFiles = 2000;
+
+struct LooseGame {
+    TempDir dir;
+    LooseGame()
+    {
+        ::mkdir(dir.file("Cg").c_str(), 0755);
+        for (int i = 0; i < kLooseFiles; i++) {
+            const std::string folder = "Cg/Ev" + std::to_string(i / 100);
+            if (i % 100 == 0) ::mkdir(dir.file(folder).c_str(), 0755);
+            writeFile(dir.file(folder + "/Img" + std::to_string(i) + ".Bmp"), textBytes(std::to_string(i)));
+        }
+        const struct utimbuf past = {std::time(nullptr) - 3600, std::time(nullptr) - 3600};
+        for (auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (e.is_directory()) ::utime(e.path().c_str(), &past);
+        ::utime(dir.path().c_str(), &past);
+    }
+};
+
+void BM_ResolveLooseFiles100000(benchmark::State& state)
+{
+    static LooseGame game;
+    std::mt19937 rng(7);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 100000; i++) {
+        const int k = static_cast<int>(rng() % kLooseFiles);
+        paths.push_back(game.dir.prefix() + "cg/ev" + std::to_string(k / 100) + "/img" + std::to_string(k) + ".bmp");
+    }
+    for (auto _ : state) {
+        size_t found = 0;
+        for (const std::string& p : paths) found += !platform::resolvePath(p.c_str()).empty();
+        if (found != paths.size()) state.SkipWithError("a loose file was not found");
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_ResolveLooseFiles100000)->Unit(benchmark::kMillisecond);
 
 // Text-like data: words from a small vocabulary, as scripts and logs are.
 Bytes sampleText(size_t size)
