@@ -1,6 +1,7 @@
 // Cutting the script into tokens at the read position.
 #include "script/ScriptHandler.h"
 
+#include "graphics/PixelKernels.h"
 #include "script/CharClasses.h"
 #include "text/Encoding.h"
 
@@ -9,6 +10,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -42,6 +44,10 @@ inline const CharClasses& classes(ScriptHandler& h)
 inline const char* wideLast(const ScriptHandler& h, const char* p)
 {
     if (!h.isInScript(p) || h.script_buffer_size < 16) return nullptr;
+    // The form of the row loops chosen for this CPU (or by MORVANE_SIMD)
+    // decides here too: the plain form reads byte by byte, SSE2 classifies
+    // 16 bytes at a time, AVX2 and wider also pack them with SSSE3.
+    if (pixelKernels().level < SimdLevel::Sse2) return nullptr;
     return h.script_text + (h.script_buffer_size - 16);
 }
 
@@ -110,6 +116,7 @@ struct WideBytes {
     __m128i bytes;
     int plain_count;
     unsigned blanks;
+    unsigned digits;
 };
 
 inline WideBytes loadWide(const char* q)
@@ -125,7 +132,44 @@ inline WideBytes loadWide(const char* q)
     stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
     const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
     const unsigned stops = (static_cast<unsigned>(_mm_movemask_epi8(stop) | _mm_movemask_epi8(v)) & ~blanks) | 0x10000u;
-    return {v, __builtin_ctz(stops), blanks};
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    return {v, __builtin_ctz(stops), blanks, static_cast<unsigned>(_mm_movemask_epi8(digit))};
+}
+
+// For each 8-bit mask, the indices of its set bits packed from the low byte
+// up (0x80, which a byte shuffle turns into 0, after them).
+struct PackTable {
+    uint64_t entry[256];
+    constexpr PackTable() : entry()
+    {
+        for (int m = 0; m < 256; m++) {
+            uint64_t v = 0x8080808080808080ull;
+            int k = 0;
+            for (int i = 0; i < 8; i++) {
+                if (!((m >> i) & 1)) continue;
+                v = (v & ~(0xffull << (8 * k))) | (static_cast<uint64_t>(i) << (8 * k));
+                k++;
+            }
+            entry[m] = v;
+        }
+    }
+};
+constexpr PackTable pack_table;
+
+// Stores the bytes of v whose bit is set in `keep` (16 bits) packed at `out`
+// (16 bytes are written) and returns how many they are. Only called where
+// the CPU has AVX2, and so SSSE3 and POPCNT.
+__attribute__((target("ssse3,popcnt"))) int packBytes(__m128i v, unsigned keep, char* out)
+{
+    const unsigned low = keep & 0xff;
+    const unsigned high = (keep >> 8) & 0xff;
+    const __m128i order = _mm_set_epi64x(static_cast<long long>(pack_table.entry[high] + 0x0808080808080808ull),
+                                         static_cast<long long>(pack_table.entry[low]));
+    const __m128i packed = _mm_shuffle_epi8(v, order);
+    const int low_count = __builtin_popcount(low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + low_count), _mm_unpackhi_epi64(packed, packed));
+    return low_count + __builtin_popcount(high);
 }
 
 // The bytes with tabs turned into spaces.
@@ -173,6 +217,7 @@ bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char*
     char* const buf = h.string_buffer;
     RunState s{h.string_length, false, under};
     const bool wide = wide_last && cls.asciiIsPlain();
+    const bool pack = wide && pixelKernels().level >= SimdLevel::Avx2;
     while (s.len <= TOKEN_LIMIT - 2) {
 #if defined(__SSE2__)
         if (wide && q <= wide_last && s.len <= TOKEN_LIMIT - 18) {
@@ -191,6 +236,25 @@ bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char*
                 if (n > 0) {
                     s.under = q[n - 1] == '_';
                     s.digit_before = isDigit(q[n - 1]);
+                }
+            }
+            else if (!(((w.digits << 1) | s.digit_before) & w.blanks & within)) {
+                // No blank after a digit: the blanks are dropped, the other
+                // bytes packed.
+                const unsigned keep = ~w.blanks & within;
+                if (pack) {
+                    s.len += packBytes(w.bytes, keep, buf + s.len);
+                }
+                else {
+                    for (int i = 0; i < n; i++) {
+                        buf[s.len] = q[i];
+                        s.len += (keep >> i) & 1;
+                    }
+                }
+                if (keep) {
+                    const char last = q[31 - __builtin_clz(keep)];
+                    s.under = last == '_';
+                    s.digit_before = isDigit(last);
                 }
             }
             else {
