@@ -157,21 +157,21 @@ std::string PathCache::resolve(const char* engine_path, bool exact)
 
     key_.assign(engine_path, cut);
     auto it = directories_.find(key_);
-    if (it != directories_.end() && stillTrue(it->second, now, exact)) return fileIn(it->second, engine_path);
+    if (it != directories_.end() && stillTrue(it->second, now, exact)) return fileIn(it->second, engine_path, name_length);
     Directory dir;
     if (!directoryOf(toHostPath(key_.c_str()), now, exact, &dir)) {
         if (it != directories_.end()) directories_.erase(it);
-        return fileIn(dir, engine_path);
+        return fileIn(dir, engine_path, name_length);
     }
     if (it == directories_.end()) it = directories_.emplace(key_, std::move(dir)).first;
     else it->second = std::move(dir);
-    return fileIn(it->second, engine_path);
+    return fileIn(it->second, engine_path, name_length);
 }
 
-std::string PathCache::fileIn(const Directory& dir, const char* engine_path)
+std::string PathCache::fileIn(const Directory& dir, const char* engine_path, size_t name_length)
 {
     if (!dir.found) return std::string();
-    name_.assign(engine_path + key_.size());
+    name_.assign(engine_path + key_.size(), name_length);
     std::string real;
     if (dir.listing && dir.listing->readable) real = spellingIn(*dir.listing, name_);
     else real = spellingByAsking(dir.host, name_);
@@ -187,8 +187,8 @@ bool PathCache::stillTrue(const Directory& dir, long long now, bool exact)
         if (use.listing->version != use.version) return false;
     }
     if (!dir.found) return true;
-    // A directory found as spelled is decided by nothing but its being
-    // there: once it is gone, another spelling may answer.
+    // A directory found is also decided by its being there (one found as
+    // spelled by nothing else): once it is gone, another spelling may answer.
     refresh(*dir.listing, now, exact);
     return dir.listing->readable;
 }

@@ -107,7 +107,9 @@ private:
     void walk(const std::string& host, long long now, bool exact, Walk* out);
     bool directoryOf(const std::string& host_dir, long long now, bool exact, Directory* out);
     std::string spellingIn(const Listing& listing, const std::string& component) const;
-    std::string fileIn(const Directory& dir, const char* engine_path);
+    // The last component (name_length bytes after the directory part in
+    // key_) looked up in the directory found.
+    std::string fileIn(const Directory& dir, const char* engine_path, size_t name_length);
     std::string spellingByAsking(const std::string& dir, const std::string& component) const;
     static bool readNames(Listing* listing);
     static void markGone(Listing& listing);
