@@ -58,6 +58,31 @@ SDLKey keyOf(const std::string& name)
 
 bool inGame(long v) { return v >= 0 && v <= 0xffff; }
 
+enum class NumberPair { ok, bad_first, bad_second };
+
+// A decimal number without a sign, at most `max`; `end` is left after it.
+bool readNumber(const char* p, const char** end, long long max, long long* out)
+{
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    char* e = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(p, &e, 10);
+    *end = e;
+    if (errno || v > max) return false;
+    *out = v;
+    return true;
+}
+
+// "A" or "A<sep>B" (B at most 2^31 - 1); B is -1 when left out.
+NumberPair readPair(const std::string& field, char sep, long long max_first, long long* first, long long* second)
+{
+    *second = -1;
+    const char* end = nullptr;
+    if (!readNumber(field.c_str(), &end, max_first, first)) return NumberPair::bad_first;
+    if (*end == sep && !readNumber(end + 1, &end, 0x7fffffffLL, second)) return NumberPair::bad_second;
+    return *end ? NumberPair::bad_first : NumberPair::ok;
+}
+
 }  // namespace
 
 std::string describe(const SDL_Event& e)
@@ -231,32 +256,14 @@ bool Playthrough::loadReplay(const char* path, std::string* error)
         long long wait = -1, ms = -1, reports = -1, into = -1;
         if (!(in >> wait_field >> ev.position >> time_field) || ev.position[0] != '*')
             return fail(line, "expected: wait *label:line milliseconds event");
-        {
-            char* end = nullptr;
-            errno = 0;
-            ms = std::strtoll(time_field.c_str(), &end, 10);
-            if (*end == '+') {
-                const char* part = end + 1;
-                into = std::strtoll(part, &end, 10);
-                if (end == part || *part == '-' || into < 0 || into > 0x7fffffffLL) return fail(line, "bad time into the wait");
-            }
-            if (errno || *end || time_field[0] == '-' || !std::isdigit(static_cast<unsigned char>(time_field[0])) ||
-                ms < 0 || ms > 0xffffffffLL)
-                return fail(line, "expected: wait *label:line milliseconds event");
-        }
+        using playthrough::NumberPair;
+        const NumberPair wait_read = playthrough::readPair(wait_field, '/', 0x7fffffffffffLL, &wait, &reports);
+        const NumberPair time_read = playthrough::readPair(time_field, '+', 0xffffffffLL, &ms, &into);
+        if (wait_read == NumberPair::bad_second) return fail(line, "bad report count");
+        if (time_read == NumberPair::bad_second) return fail(line, "bad time into the wait");
+        if (wait_read != NumberPair::ok || time_read != NumberPair::ok)
+            return fail(line, "expected: wait *label:line milliseconds event");
         ev.into = static_cast<int>(into);
-        {
-            char* end = nullptr;
-            errno = 0;
-            wait = std::strtoll(wait_field.c_str(), &end, 10);
-            if (*end == '/') {
-                const char* count = end + 1;
-                reports = std::strtoll(count, &end, 10);
-                if (end == count || reports < 0 || reports > 0x7fffffffLL) return fail(line, "bad report count");
-            }
-            if (errno || *end || wait < 0 || wait_field[0] == '-')
-                return fail(line, "expected: wait *label:line milliseconds event");
-        }
         ev.reports = static_cast<int>(reports);
         if (static_cast<unsigned long>(wait) < last_wait) return fail(line, "the waits go backwards");
         std::string rest;

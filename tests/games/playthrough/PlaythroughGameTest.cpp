@@ -71,6 +71,19 @@ std::set<std::string> pictures(const std::string& dir)
     return names;
 }
 
+// Plays the game with --record (and `more`), the input fed, then a click
+// where the script says "clicknow".
+RunResult recordRoute(const GameDir& game, std::vector<FeedStep> input = {}, std::vector<std::string> more = {})
+{
+    RunOptions options;
+    options.arguments = {"--record", game.path() + "/route.txt"};
+    options.arguments.insert(options.arguments.end(), more.begin(), more.end());
+    options.input = std::move(input);
+    options.input.push_back(gametest::leftClick(100, marker("clicknow")));
+    options.timeout_ms = 30000;
+    return runGame(game, options);
+}
+
 RunResult replay(const GameDir& game, std::vector<std::string> more = {})
 {
     RunOptions options;
@@ -182,11 +195,7 @@ TEST(ReplayedTime, AnimationsStandAtTheCellsOfTheScriptsOwnTime)
                 "for %1 = 1 to 99\nwait 20\nnext\nwait 19\n"
                 "getscreenshot 320,240\nsavescreenshot \"shot.bmp\"\n"
                 "clicknow\nclick\nmov %2,99\nend\n");
-    RunOptions options;
-    options.arguments = {"--record", game.path() + "/route.txt", "--shots", game.path() + "/played"};
-    options.input = {gametest::leftClick(100, marker("clicknow"))};
-    options.timeout_ms = 30000;
-    RunResult played = runGame(game, options);
+    RunResult played = recordRoute(game, {}, {"--shots", game.path() + "/played"});
     ASSERT_EQ(played.status, 0) << played.describe();
     const gametest::Image shot = gametest::loadBmp(game.path() + "/shot.bmp");
     ASSERT_FALSE(shot.empty());
@@ -213,12 +222,8 @@ TEST(ReplayedTime, InputDuringAnEffectKeepsTheEffectsTime)
     GameDir game;
     game.script("*define\neffect 2,10,1000\ngame\n*start\nresettimer\nfadenow\nbg \"#ffffff\",2\ngettimer %5\n"
                 "clicknow\nclick\nmov %2,99\nend\n");
-    RunOptions options;
-    options.arguments = {"--record", game.path() + "/route.txt"};
-    options.input = {gametest::keyUp(SDLK_j, 200, marker("fadenow")), gametest::keyUp(SDLK_j, 300),
-                     gametest::keyUp(SDLK_j, 300), gametest::leftClick(100, marker("clicknow"))};
-    options.timeout_ms = 30000;
-    RunResult played = runGame(game, options);
+    RunResult played = recordRoute(game, {gametest::keyUp(SDLK_j, 200, marker("fadenow")), gametest::keyUp(SDLK_j, 300),
+                                          gametest::keyUp(SDLK_j, 300)});
     ASSERT_EQ(played.status, 0) << played.describe();
     ASSERT_GE(played.number(5), 1000) << "the keys came while the effect ran";
 
@@ -252,11 +257,7 @@ TEST(ReplayedTime, RandomNumbersAfterAShakeAreThePlayedOnes)
     GameDir game;
     game.script("*define\ngame\n*start\nbg #406080,1\nquake 8,1500\nrnd %3,30000\nrnd %4,30000\n"
                 "clicknow\nclick\nmov %2,99\nend\n");
-    RunOptions options;
-    options.arguments = {"--record", game.path() + "/route.txt"};
-    options.input = {gametest::leftClick(100, marker("clicknow"))};
-    options.timeout_ms = 30000;
-    RunResult played = runGame(game, options);
+    RunResult played = recordRoute(game);
     ASSERT_EQ(played.status, 0) << played.describe();
 
     RunResult again = replay(game);
@@ -274,11 +275,7 @@ TEST(ReplayedTime, AScriptThatBranchesOnItsTimerTakesThePlayedWay)
     GameDir game;
     game.script("*define\ngame\n*start\nresettimer\nwait 1000\ngettimer %5\nif %5 > 1000 mov %6,1\n"
                 "resettimer\nwaittimer 300\ngettimer %7\nclicknow\nclick\nmov %2,99\nend\n");
-    RunOptions options;
-    options.arguments = {"--record", game.path() + "/route.txt"};
-    options.input = {gametest::leftClick(100, marker("clicknow"))};
-    options.timeout_ms = 30000;
-    RunResult played = runGame(game, options);
+    RunResult played = recordRoute(game);
     ASSERT_EQ(played.status, 0) << played.describe();
     ASSERT_GE(played.number(5), 1000);
 
