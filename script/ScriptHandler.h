@@ -269,6 +269,9 @@ public:
     // The tokenizer's byte classes and the encoding they were made for.
     const Encoding* classes_encoding = nullptr;
     const CharClasses* char_classes = nullptr;
+    // The form of the row loops the tokenizer reads with (a SimdLevel), taken
+    // at its first token; -1 before.
+    int tokenizer_form = -1;
 
     VariableData variable_table[VARIABLE_RANGE];
     std::unordered_map<int, VariableData> extra_variables;

@@ -38,16 +38,22 @@ inline const CharClasses& classes(ScriptHandler& h)
     return *h.char_classes;
 }
 
+// The form of the row loops in use when the handler read its first token.
+inline SimdLevel formOf(ScriptHandler& h)
+{
+    if (h.tokenizer_form < 0) h.tokenizer_form = static_cast<int>(pixelKernels().level);
+    return static_cast<SimdLevel>(h.tokenizer_form);
+}
+
 // Script text has spare bytes after its end: from a position in it, 16-byte
 // loads stay inside the buffer up to its last 16 bytes. Null where they may
 // not (other buffers, a script shorter than that).
-inline const char* wideLast(const ScriptHandler& h, const char* p)
+// The form of the row loops chosen for this CPU (or by MORVANE_SIMD) decides
+// here too (`level`): the plain form reads byte by byte, SSE2 classifies 16
+// bytes at a time, AVX2 and wider also pack them with SSSE3.
+inline const char* wideLast(const ScriptHandler& h, const char* p, SimdLevel level)
 {
-    if (!h.isInScript(p) || h.script_buffer_size < 16) return nullptr;
-    // The form of the row loops chosen for this CPU (or by MORVANE_SIMD)
-    // decides here too: the plain form reads byte by byte, SSE2 classifies
-    // 16 bytes at a time, AVX2 and wider also pack them with SSSE3.
-    if (pixelKernels().level < SimdLevel::Sse2) return nullptr;
+    if (level < SimdLevel::Sse2 || !h.isInScript(p) || h.script_buffer_size < 16) return nullptr;
     return h.script_text + (h.script_buffer_size - 16);
 }
 
@@ -69,6 +75,34 @@ inline void keepBlanksAfter(const char* start, char*& p)
 // In English text a '%' or '?' is a variable only when a number or a name
 // follows it ("50% off", "the sky?" keep theirs).
 inline bool startsVariable(const CharClasses& cls, char c) { return cls.has(c, NAME); }
+
+// The read mark of the byte at pos (the current position when null), and
+// whether it was set before. Inline: the tokenizer asks it for every token.
+inline void markRead(ScriptHandler& h, const char* pos)
+{
+    if (!h.kidokuskip_flag) return;
+    if (!pos) pos = h.current_pos;
+    // Tokens read from other buffers (pushCurrent) have no read mark.
+    if (!h.isInScript(pos)) return;
+    size_t offset = static_cast<size_t>(pos - h.script_text);
+    if (offset / 8 >= h.kidoku_bits.size()) return;
+    unsigned char bit = static_cast<unsigned char>(1u << (offset % 8));
+    h.kidoku_flag = (h.kidoku_bits[offset / 8] & bit) != 0;
+    h.kidoku_bits[offset / 8] |= bit;
+}
+
+// Appends n bytes to the token: in one copy where they fit, else byte by
+// byte up to the buffer message.
+void appendText(ScriptHandler& h, const char* text, size_t n)
+{
+    if (static_cast<size_t>(h.string_length) + n <= static_cast<size_t>(TOKEN_LIMIT)) {
+        std::memcpy(h.string_buffer + h.string_length, text, n);
+        h.string_length += static_cast<int>(n);
+        h.string_buffer[h.string_length] = '\0';
+        return;
+    }
+    for (size_t i = 0; i < n; i++) h.addStringBuffer(text[i]);
+}
 
 // Appends the name at p, lowered, to the token and returns the position
 // after it. Bytes are copied in runs while they fit (16 at a time up to
@@ -210,14 +244,13 @@ inline void takeBlank(char* buf, RunState& s, bool english)
 // readable bytes at every position up to it), bytes are classified 16 at a
 // time. Returns whether the last plain byte copied was '_' (or `under` when
 // none was).
-bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool english, bool leads,
-                 bool under)
+bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool pack, bool english,
+                 bool leads, bool under)
 {
     char* q = p;
     char* const buf = h.string_buffer;
     RunState s{h.string_length, false, under};
     const bool wide = wide_last && cls.asciiIsPlain();
-    const bool pack = wide && pixelKernels().level >= SimdLevel::Avx2;
     while (s.len <= TOKEN_LIMIT - 2) {
 #if defined(__SSE2__)
         if (wide && q <= wide_last && s.len <= TOKEN_LIMIT - 18) {
@@ -364,18 +397,7 @@ void ScriptHandler::popCurrent()
     next_pos = pushed_next_pos;
 }
 
-void ScriptHandler::markAsKidoku(const char* pos)
-{
-    if (!kidokuskip_flag) return;
-    if (!pos) pos = current_pos;
-    // Tokens read from other buffers (pushCurrent) have no read mark.
-    if (!isInScript(pos)) return;
-    size_t offset = static_cast<size_t>(pos - script_text);
-    if (offset / 8 >= kidoku_bits.size()) return;
-    unsigned char bit = static_cast<unsigned char>(1u << (offset % 8));
-    kidoku_flag = (kidoku_bits[offset / 8] & bit) != 0;
-    kidoku_bits[offset / 8] |= bit;
-}
+void ScriptHandler::markAsKidoku(const char* pos) { markRead(*this, pos); }
 
 void ScriptHandler::setClickstr(const char* list)
 {
@@ -429,7 +451,7 @@ const char* ScriptHandler::readLabel()
             p++;
             skipBlanks(p);
         }
-        p = appendName(*this, classes(*this), p, wideLast(*this, p));
+        p = appendName(*this, classes(*this), p, wideLast(*this, p, formOf(*this)));
     }
     // The terminating NUL counts against the buffer as every append does.
     addStringBuffer('\0');
@@ -456,6 +478,7 @@ void ScriptHandler::reportUnknownHeading(const char* p)
 const char* ScriptHandler::readToken()
 {
     const CharClasses& cls = classes(*this);
+    const SimdLevel level = formOf(*this);
     current_pos = next_pos;
     char* p = next_pos;
     text_flag = false;
@@ -465,7 +488,7 @@ const char* ScriptHandler::readToken()
     const bool resumes_text = english_text_flag && text_continues_at && p == text_continues_at;
     text_continues_at = nullptr;
     if (!resumes_text) skipBlanks(p);
-    markAsKidoku(p);
+    markRead(*this, p);
 
     while (true) {
         string_length = 0;
@@ -492,16 +515,17 @@ const char* ScriptHandler::readToken()
             const bool english = english_text_flag;
             // Click characters are looked for after two-byte characters.
             const bool plain_leads = !(textgosub_flag && clickstr_list);
-            const char* const wide_last = wideLast(*this, p);
+            const char* const wide_last = wideLast(*this, p, level);
+            const bool pack = level >= SimdLevel::Avx2;
             bool go_on = true;
             bool after_underscore = false;
             while (true) {
-                after_underscore = copyTextRun(*this, cls, p, wide_last, english, plain_leads, after_underscore);
+                after_underscore = copyTextRun(*this, cls, p, wide_last, pack, english, plain_leads, after_underscore);
                 c = *p;
                 if (c == '\0' || c == '\n') {
                     if (go_on && c == '\n' && !(textgosub_flag && linepage_flag)) {
                         addStringBuffer('\n');
-                        markAsKidoku(p);
+                        markRead(*this, p);
                         p++;
                     }
                     break;
@@ -524,8 +548,7 @@ const char* ScriptHandler::readToken()
                     int value = parseInt(&p);
                     if (english) keepBlanksAfter(start, p);
                     char digits[INTEGER_TEXT_SIZE];
-                    getStringFromInteger(digits, value, -1, false);
-                    for (const char* d = digits; *d; d++) addStringBuffer(*d);
+                    appendText(*this, digits, getStringFromInteger(digits, value, -1, false));
                 }
                 else if (c == '$') {
                     p++;
@@ -533,8 +556,7 @@ const char* ScriptHandler::readToken()
                     int no = parseInt(&p);
                     if (english) keepBlanksAfter(start, p);
                     const char* text = getVariableData(no)->text;
-                    if (text)
-                        for (; *text; text++) addStringBuffer(*text);
+                    if (text) appendText(*this, text, std::strlen(text));
                 }
                 else if (english && isBlank(c)) {
                     addStringBuffer(' ');
@@ -559,7 +581,7 @@ const char* ScriptHandler::readToken()
             }
         }
         else if (cls.startsName(c)) {
-            p = appendName(*this, cls, p, wideLast(*this, p));
+            p = appendName(*this, cls, p, wideLast(*this, p, level));
         }
         else if (c == '*') {
             next_pos = p;
@@ -567,7 +589,7 @@ const char* ScriptHandler::readToken()
         }
         else if (c == '\n' || c == '~' || c == ':') {
             addStringBuffer(c);
-            markAsKidoku(p);
+            markRead(*this, p);
             p++;
         }
         else if (c != '\0') {
