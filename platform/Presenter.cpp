@@ -1,7 +1,6 @@
 #include "platform/Presenter.h"
 
 #include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,21 +47,40 @@ struct Sdl2Window {
     }
 };
 
-// Mesa's software rasteriser (llvmpipe, softpipe) is loaded: OpenGL drawn
-// by the CPU, as in Xvfb or on a machine without a graphics driver.
-bool softwareGlLoaded()
+// The X server of $DISPLAY offers OpenGL no way to the graphics card:
+// neither direct rendering (DRI3, DRI2) nor NVIDIA's own GLX. Mesa then
+// draws every OpenGL frame on the CPU (llvmpipe), as in Xvfb or on a desktop
+// without a graphics driver. Asked over a connection of its own, before SDL
+// opens its display; false when no X server answers.
+bool xServerDrawsGlOnTheCpu()
 {
-    bool found = false;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
-            name = name ? name + 1 : info->dlpi_name;
-            if (name && (std::strcmp(name, "swrast_dri.so") == 0 || std::strcmp(name, "kms_swrast_dri.so") == 0))
-                *static_cast<bool*>(data) = true;
-            return 0;
-        },
-        &found);
-    return found;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !display[0]) return false;
+    // libX11 is loaded for SDL's X11 driver anyway; it stays loaded.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11) return false;
+    using OpenDisplay = void* (*)(const char*);
+    using QueryExtension = int (*)(void*, const char*, int*, int*, int*);
+    using CloseDisplay = int (*)(void*);
+    auto open_display = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+    auto query_extension = reinterpret_cast<QueryExtension>(dlsym(x11, "XQueryExtension"));
+    auto close_display = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
+    if (!open_display || !query_extension || !close_display) return false;
+    // A loaded X server (Xvfb beside a busy machine) now and then turns a
+    // connection away; SDL's own, a moment later, is let in.
+    void* connection = nullptr;
+    for (int attempt = 0; attempt < 5 && !connection; attempt++) {
+        if (attempt > 0) SDL_Delay(20);
+        connection = open_display(nullptr);
+    }
+    if (!connection) return false;
+    bool on_cpu = true;
+    for (const char* name : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode = 0, event = 0, error = 0;
+        if (query_extension(connection, name, &opcode, &event, &error)) on_cpu = false;
+    }
+    close_display(connection);
+    return on_cpu;
 }
 
 // Drivers without a window to scale.
@@ -95,6 +113,18 @@ void Presenter::prepare() const
 {
     // sdl12-compat reads the filter as its video starts.
     setenv("SDL12COMPAT_SCALE_METHOD", options_.smooth ? "linear" : "nearest", 1);
+    // SDL 2 chooses its renderer as its video starts. OpenGL drawn by the
+    // CPU, over a dozen threads, costs about 1 ms a frame at 1x and 8 ms at
+    // 4x; SDL 2's software renderer, writing straight into the X window,
+    // about a tenth. A renderer the player chose stays; other video drivers
+    // than X11 are left alone.
+    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+    if (chosen && chosen[0]) return;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && driver[0] && std::strcmp(driver, "x11") != 0) return;
+    if (!xServerDrawsGlOnTheCpu()) return;
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
 }
 
 SDL_Surface* Presenter::open(int w, int h, int bpp, bool fullscreen)
@@ -116,9 +146,7 @@ SDL_Surface* Presenter::open(int w, int h, int bpp, bool fullscreen)
         // sdl12-compat reads this when it makes the window.
         setenv("SDL12COMPAT_WINDOW_SCALING", std::to_string(scale_).c_str(), 1);
     }
-    SDL_Surface* s = setMode(fullscreen);
-    if (s && leaveSoftwareGl()) s = setMode(fullscreen);
-    return s;
+    return setMode(fullscreen);
 }
 
 std::string Presenter::renderer() const
@@ -129,27 +157,6 @@ std::string Presenter::renderer() const
     Sdl2Window::RendererInfo info{};
     if (!renderer || api.get_renderer_info(renderer, &info) != 0 || !info.name) return "";
     return info.name;
-}
-
-bool Presenter::leaveSoftwareGl()
-{
-    // A renderer the player chose stays.
-    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-    if (chosen && chosen[0]) return false;
-    if (renderer().rfind("opengl", 0) != 0 || !softwareGlLoaded()) return false;
-    // SDL 2 then draws each frame with OpenGL on the CPU, over a dozen
-    // threads: about 1 ms a frame at 1x, 8 ms at 4x, where its own software
-    // renderer, writing straight into the X window, takes about a tenth.
-    // The renderer is chosen when video starts, so video starts again.
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    const int cursor = SDL_ShowCursor(SDL_QUERY);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    surface_ = nullptr;
-    window_ = nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) return false;
-    SDL_ShowCursor(cursor);
-    return true;
 }
 
 Presenter::~Presenter()

@@ -17,8 +17,9 @@
 // screen surface and leaves the conversion to SDL (for measuring).
 //
 // Where SDL 2 would draw the window with OpenGL on the CPU (Mesa's software
-// rasteriser: Xvfb, no graphics driver), its software renderer is used
-// instead, unless SDL_RENDER_DRIVER names one.
+// rasteriser: an X server that offers no direct rendering, as Xvfb or a
+// desktop without a graphics driver), its software renderer is chosen before
+// video starts, unless SDL_RENDER_DRIVER names one.
 #ifndef MORVANE_PLATFORM_PRESENTER_H
 #define MORVANE_PLATFORM_PRESENTER_H
 
@@ -56,7 +57,8 @@ public:
     // characters in a text terminal.
     static bool unseenDriver(const char* driver);
 
-    // Before SDL's video starts: the choices SDL reads then (the filter).
+    // Before SDL's video starts: the choices SDL reads then (the filter, and
+    // the software renderer where OpenGL would be drawn by the CPU).
     void prepare() const;
     // Opens the display surface of w x h x bpp (the game picture), in a
     // window scale() times larger, or fullscreen. Null on failure (SDL's
@@ -103,11 +105,6 @@ private:
     int screenDepth() const;
     // Makes or drops the picture of the presenter's own after a mode set.
     bool matchPicture();
-    // Where SDL 2 would draw the window with OpenGL on the CPU (Mesa's
-    // software rasteriser) and the player chose no renderer, restarts SDL's
-    // video with its software renderer; true when the mode is to be set
-    // again.
-    bool leaveSoftwareGl();
 
     PresentOptions options_;
     SDL_Surface* surface_ = nullptr;   // SDL's video surface

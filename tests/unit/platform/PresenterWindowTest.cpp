@@ -26,16 +26,26 @@ protected:
         for (const char* name : {"SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "MORVANE_PRESENT"})
             unsetenv(name);
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
     void TearDown() override { SDL_Quit(); }
 
+    // As the engine does: the presenter prepares, then SDL's video starts.
     SDL_Surface* open(Presenter& presenter)
     {
         presenter.setScale(1);
         presenter.prepare();
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            ADD_FAILURE() << SDL_GetError();
+            return nullptr;
+        }
+        char driver[64] = "";
+        SDL_VideoDriverName(driver, sizeof(driver));
+        on_x11_ = std::strcmp(driver, "x11") == 0;
         return presenter.open(W, H, 16, false);
     }
+    // A loaded X server now and then turns a connection away, and SDL then
+    // starts another driver.
+    bool on_x11_ = false;
 };
 
 std::vector<Uint8> bytes(const SDL_Surface* s)
@@ -129,11 +139,23 @@ TEST_F(PresenterWindow, AskedToLeaveTheConversionToSdlThePictureIsTheScreen)
 
 TEST_F(PresenterWindow, OpenGlDrawnOnTheCpuGivesWayToTheSoftwareRenderer)
 {
-    // Xvfb has no graphics card: SDL 2's OpenGL renderer would run on Mesa's
-    // software rasteriser (or there is no OpenGL at all).
+    // Xvfb offers no direct rendering: SDL 2's OpenGL renderer would run on
+    // Mesa's software rasteriser (or there is no OpenGL at all). The choice
+    // is made before video starts: the window is opened once.
     Presenter presenter;
     ASSERT_NE(open(presenter), nullptr) << SDL_GetError();
+    if (!on_x11_) GTEST_SKIP() << "the X server turned SDL's connection away";
     EXPECT_EQ(presenter.renderer(), "software");
+    EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "software");
+}
+
+TEST_F(PresenterWindow, OtherVideoDriversThanX11KeepTheirRenderer)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Presenter presenter;
+    presenter.prepare();
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(std::getenv("SDL_RENDER_DRIVER"), nullptr);
 }
 
 TEST_F(PresenterWindow, ARendererThePlayerChoseStays)
