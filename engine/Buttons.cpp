@@ -335,8 +335,7 @@ int MorvaneLabel::buttonWaitSub(bool delete_buttons, bool hide_window, bool text
     }
 
     if (finish) {
-        button_wait_elapsed = static_cast<int>(clock.now() - last_btnwait_time);
-        if (!(wait_mode & WAIT_BUTTON)) button_wait_elapsed = 0;
+        button_wait_elapsed = (wait_mode & WAIT_BUTTON) ? clockReading(last_btnwait_time) : 0;
         sentence_char_count = 0;
         btntime_value = 0;
         if (textbtn && textButtonSkips()) button_result = 0;

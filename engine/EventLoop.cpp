@@ -484,18 +484,20 @@ int MorvaneLabel::waitCommand()
     return RESULT_WAIT;
 }
 
-int MorvaneLabel::scriptTimer()
+int MorvaneLabel::clockReading(Uint32 since)
 {
-    int value = static_cast<int>(clock.now() - timer_base);
+    int value = static_cast<int>(clock.now() - since);
     if (playthrough.replaying()) {
         if (playthrough.replayTimer(input_wait_number, &value) && value >= 0)
-            clock.advanceTo(timer_base + static_cast<Uint32>(value));
+            clock.advanceTo(since + static_cast<Uint32>(value));
     }
     else {
         playthrough.recordTimer(input_wait_number, value);
     }
     return value;
 }
+
+int MorvaneLabel::scriptTimer() { return clockReading(timer_base); }
 
 int MorvaneLabel::waittimerCommand()
 {

@@ -139,8 +139,10 @@ public:
     // The script has stopped where input can end or cut short its wait.
     void noteInputWait();
     std::string scriptPosition() const;
-    // What the script reads from its timer (gettimer, waittimer): recorded,
-    // and on a replay the recorded reading.
+    // The milliseconds since `since` as the script is to see them (its
+    // timer, the length of a button wait): recorded, and on a replay the
+    // recorded reading.
+    int clockReading(Uint32 since);
     int scriptTimer();
     [[noreturn]] void replayMismatch(const playthrough::Event& expected, const char* why);
 

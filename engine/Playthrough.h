@@ -22,9 +22,9 @@
 // the event with game coordinates (key events carry SDL's key name, spaces
 // written as '_', and the modifier bits). Lines
 //     timer 31 10240
-// keep what the script read from its timer (`gettimer`, `waittimer`) at an
-// input wait, in order: a replay reads the same, so that a script that
-// waits or branches on its timer takes the played way.
+// keep what the script read from the clock (`gettimer`, `waittimer`,
+// `getbtntimer`) at an input wait, in order: a replay reads the same, so
+// that a script that waits or branches on them takes the played way.
 #pragma once
 
 #include <SDL/SDL.h>

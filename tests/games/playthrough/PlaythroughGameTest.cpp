@@ -285,6 +285,18 @@ TEST(ReplayedTime, AScriptThatBranchesOnItsTimerTakesThePlayedWay)
     EXPECT_EQ(again.number(6), played.number(6)) << "the way taken";
     EXPECT_EQ(again.number(7), played.number(7));
     EXPECT_EQ(again.number(2), 99);
+
+    // The length of a button wait that its time ended, likewise.
+    game.script("*define\ngame\n*start\nbtntime 300\nbtnwait %1\ngetbtntimer %5\nif %5 > 300 mov %6,1\n"
+                "clicknow\nclick\nmov %2,99\nend\n");
+    played = recordRoute(game);
+    ASSERT_EQ(played.status, 0) << played.describe();
+    ASSERT_GE(played.number(5), 300);
+    again = replay(game);
+    ASSERT_EQ(again.status, 0) << again.describe() << game.read("route.txt");
+    EXPECT_EQ(again.number(5), played.number(5));
+    EXPECT_EQ(again.number(6), played.number(6)) << "the way taken";
+    EXPECT_EQ(again.number(2), 99);
 }
 
 TEST(PlaythroughFile, AGameThatEndsBeforeItsRouteStopsTheReplay)
