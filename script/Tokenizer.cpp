@@ -96,7 +96,8 @@ inline void markRead(ScriptHandler& h, const char* pos)
 void appendText(ScriptHandler& h, const char* text, size_t n)
 {
     if (static_cast<size_t>(h.string_length) + n <= static_cast<size_t>(TOKEN_LIMIT)) {
-        std::memcpy(h.string_buffer + h.string_length, text, n);
+        char* const to = h.string_buffer + h.string_length;
+        for (size_t i = 0; i < n; i++) to[i] = text[i];
         h.string_length += static_cast<int>(n);
         h.string_buffer[h.string_length] = '\0';
         return;
@@ -193,7 +194,7 @@ constexpr PackTable pack_table;
 // Stores the bytes of v whose bit is set in `keep` (16 bits) packed at `out`
 // (16 bytes are written) and returns how many they are. Only called where
 // the CPU has AVX2, and so SSSE3 and POPCNT.
-__attribute__((target("ssse3,popcnt"))) int packBytes(__m128i v, unsigned keep, char* out)
+__attribute__((target("ssse3,popcnt"))) inline int packBytes(__m128i v, unsigned keep, char* out)
 {
     const unsigned low = keep & 0xff;
     const unsigned high = (keep >> 8) & 0xff;
@@ -244,8 +245,9 @@ inline void takeBlank(char* buf, RunState& s, bool english)
 // readable bytes at every position up to it), bytes are classified 16 at a
 // time. Returns whether the last plain byte copied was '_' (or `under` when
 // none was).
-bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool pack, bool english,
-                 bool leads, bool under)
+template <bool pack>
+__attribute__((always_inline)) inline bool copyTextRunIn(ScriptHandler& h, const CharClasses& cls, char*& p,
+                                                         const char* wide_last, bool english, bool leads, bool under)
 {
     char* q = p;
     char* const buf = h.string_buffer;
@@ -271,18 +273,30 @@ bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char*
                     s.digit_before = isDigit(q[n - 1]);
                 }
             }
+            else if constexpr (pack) {
+                // The blanks are dropped and the other bytes packed; the
+                // first blank after a digit stays, as a space, where the
+                // token's length is odd there (see takeBlank).
+                unsigned keep = taken;
+                for (unsigned after_digit = ((w.digits << 1) | s.digit_before) & w.blanks & within; after_digit;
+                     after_digit &= after_digit - 1) {
+                    const unsigned at = after_digit & (0u - after_digit);
+                    if ((s.len + __builtin_popcount(keep & (at - 1))) & 1) keep |= at;
+                }
+                s.len += packBytes(tabsAsSpaces(w.bytes), keep, buf + s.len);
+                if (taken) {
+                    const char last = q[31 - __builtin_clz(taken)];
+                    s.under = last == '_';
+                    s.digit_before = isDigit(last);
+                }
+            }
             else if (!(((w.digits << 1) | s.digit_before) & w.blanks & within)) {
                 // No blank after a digit: the blanks are dropped, the other
-                // bytes packed.
+                // bytes kept.
                 const unsigned keep = ~w.blanks & within;
-                if (pack) {
-                    s.len += packBytes(w.bytes, keep, buf + s.len);
-                }
-                else {
-                    for (int i = 0; i < n; i++) {
-                        buf[s.len] = q[i];
-                        s.len += (keep >> i) & 1;
-                    }
+                for (int i = 0; i < n; i++) {
+                    buf[s.len] = q[i];
+                    s.len += (keep >> i) & 1;
                 }
                 if (keep) {
                     const char last = q[31 - __builtin_clz(keep)];
@@ -338,6 +352,21 @@ bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char*
     }
     p = q;
     return s.under;
+}
+
+// The run with the byte shuffle, built for the CPUs that have it (asked only
+// where the AVX2 form of the row loops is chosen), and without it.
+__attribute__((target("ssse3,popcnt"))) bool copyTextRunPacked(ScriptHandler& h, const CharClasses& cls, char*& p,
+                                                                const char* wide_last, bool english, bool leads,
+                                                                bool under)
+{
+    return copyTextRunIn<true>(h, cls, p, wide_last, english, leads, under);
+}
+
+bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool english, bool leads,
+                 bool under)
+{
+    return copyTextRunIn<false>(h, cls, p, wide_last, english, leads, under);
 }
 
 }  // namespace
@@ -520,7 +549,8 @@ const char* ScriptHandler::readToken()
             bool go_on = true;
             bool after_underscore = false;
             while (true) {
-                after_underscore = copyTextRun(*this, cls, p, wide_last, pack, english, plain_leads, after_underscore);
+                after_underscore = pack ? copyTextRunPacked(*this, cls, p, wide_last, english, plain_leads, after_underscore)
+                                        : copyTextRun(*this, cls, p, wide_last, english, plain_leads, after_underscore);
                 c = *p;
                 if (c == '\0' || c == '\n') {
                     if (go_on && c == '\n' && !(textgosub_flag && linepage_flag)) {

@@ -529,6 +529,7 @@ TEST_F(TokenizerTest, TextRulesHoldAtEveryPlaceOfAStretch)
         // odd after it (here: the opening byte, k letters, the digit).
         {false, false, "`", "1 x\n", "1x\n", "1 x\n"},
         {false, false, "`", "1  \t x\n", "1x\n", "1 x\n"},
+        {false, false, "`", "1\t x\n", "1x\n", "1 x\n"},
         {false, false, "`", "1 \n", "1\n", "1 \n"},
         {false, false, "09", "1 x\n", "1 x\n", "1x\n"},
         {false, false, "`", "ab  \t c\n", "abc\n", "abc\n"},
