@@ -47,10 +47,10 @@ inline SimdLevel formOf(ScriptHandler& h)
 
 // Script text has spare bytes after its end: from a position in it, 16-byte
 // loads stay inside the buffer up to its last 16 bytes. Null where they may
-// not (other buffers, a script shorter than that).
-// The form of the row loops chosen for this CPU (or by MORVANE_SIMD) decides
-// here too (`level`): the plain form reads byte by byte, SSE2 classifies 16
-// bytes at a time, AVX2 and wider also pack them with SSSE3.
+// not (other buffers, a script shorter than that), and where the form of the
+// row loops chosen for this CPU (or by MORVANE_SIMD) is the plain one: the
+// plain form reads byte by byte, SSE2 classifies 16 bytes at a time, AVX2
+// and wider also pack them with SSSE3.
 inline const char* wideLast(const ScriptHandler& h, const char* p, SimdLevel level)
 {
     if (level < SimdLevel::Sse2 || !h.isInScript(p) || h.script_buffer_size < 16) return nullptr;
@@ -76,8 +76,9 @@ inline void keepBlanksAfter(const char* start, char*& p)
 // follows it ("50% off", "the sky?" keep theirs).
 inline bool startsVariable(const CharClasses& cls, char c) { return cls.has(c, NAME); }
 
-// The read mark of the byte at pos (the current position when null), and
-// whether it was set before. Inline: the tokenizer asks it for every token.
+// Sets the read mark of the byte at pos (the current position when null);
+// kidoku_flag tells whether it was set before. Inline: the tokenizer asks it
+// for every token.
 inline void markRead(ScriptHandler& h, const char* pos)
 {
     if (!h.kidokuskip_flag) return;
@@ -356,12 +357,20 @@ __attribute__((always_inline)) inline bool copyTextRunIn(ScriptHandler& h, const
 
 // The run with the byte shuffle, built for the CPUs that have it (asked only
 // where the AVX2 form of the row loops is chosen), and without it.
+#if defined(__SSE2__)
 __attribute__((target("ssse3,popcnt"))) bool copyTextRunPacked(ScriptHandler& h, const CharClasses& cls, char*& p,
                                                                 const char* wide_last, bool english, bool leads,
                                                                 bool under)
 {
     return copyTextRunIn<true>(h, cls, p, wide_last, english, leads, under);
 }
+#else
+bool copyTextRunPacked(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool english,
+                       bool leads, bool under)
+{
+    return copyTextRunIn<false>(h, cls, p, wide_last, english, leads, under);
+}
+#endif
 
 bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool english, bool leads,
                  bool under)
