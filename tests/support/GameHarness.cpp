@@ -281,7 +281,9 @@ RunResult playAtStops(const GameDir& game, const RunOptions& options)
     // input with nothing timed left, and tells that wait's number and place.
     const std::string UNREACHED = "1000000000 *unreached:0 0 ";
     const std::regex stop("the game waits for input\\): .* the game is at input wait ([0-9]+) at (\\*[^ \n]+)\n");
+    const std::regex ended("the game ended\\): line [0-9]+ of the recording expects input wait 1000000000 ");
     std::vector<std::string> route;
+    size_t left = 0;
     for (size_t i = 0; i < options.input.size(); i++) {
         const FeedStep& step = options.input[i];
         if (step.event.type == SDL_QUIT && !step.signal_number) break;
@@ -300,6 +302,11 @@ RunResult playAtStops(const GameDir& game, const RunOptions& options)
         probe.arguments.insert(probe.arguments.end(), {"--replay", writeRoute(copy, probe_route)});
         RunResult r = runGame(copy, probe);
         std::smatch at;
+        if (std::regex_search(r.err, ended)) {
+            for (size_t j = i; j < options.input.size(); j++)
+                if (options.input[j].event.type != SDL_QUIT || options.input[j].signal_number) left++;
+            break;
+        }
         if (!std::regex_search(r.err, at, stop)) {
             r.err += "\nplayAtStops: the game stood at no input wait before step " + std::to_string(i) + " (" + event + ")";
             return r;
@@ -309,7 +316,9 @@ RunResult playAtStops(const GameDir& game, const RunOptions& options)
     RunOptions play = options;
     play.input.clear();
     play.arguments.insert(play.arguments.end(), {"--replay", writeRoute(game, route)});
-    return runGame(game, play);
+    RunResult result = runGame(game, play);
+    result.input_left = left;
+    return result;
 }
 
 }  // namespace gametest

@@ -56,6 +56,9 @@ struct RunResult {
     std::map<int, int> numbers;
     std::map<int, std::string> texts;
     bool variables_dumped = false;
+    // playAtStops: the steps of the input never given, because the game
+    // ended before it stood at another wait.
+    size_t input_left = 0;
 
     int number(int no) const
     {
@@ -109,7 +112,9 @@ std::string writeRoute(const GameDir& game, const std::vector<std::string>& line
 // that could end the wait): the input of a player who waits to see each
 // screen, whatever the machine's load. The steps' delays and awaited
 // messages play no part; a quit request ends the route, and a replay whose
-// route is used up leaves through the normal way out. Each of those waits
+// route is used up leaves through the normal way out. When the game ends
+// before a step (a quit from the menu, say), the steps from there on are
+// not given and counted in `input_left`. Each of those waits
 // is found by a replay of the steps before it in a copy of the game, so
 // `options.arguments` must not name the game's own folder.
 RunResult playAtStops(const GameDir& game, const RunOptions& options);

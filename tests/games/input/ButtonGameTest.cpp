@@ -1,4 +1,5 @@
-// Button waits and choices in small games; the variables the script stores
+// Button waits and choices in small games, the input given on the virtual
+// clock at each wait the game stands at; the variables the script stores
 // are the oracle. The pointer is moved with motion events (pushed events do
 // not move SDL's own pointer, which stays at the top-left corner), so the
 // buttons of these games keep away from that corner.
@@ -14,17 +15,12 @@ using gametest::FeedStep;
 using gametest::GameDir;
 using gametest::RunOptions;
 using gametest::RunResult;
-using gametest::runGame;
 
 namespace {
 
-std::string marker(const std::string& name) { return " command [" + name + "] is not supported yet!!"; }
-
-FeedStep motion(int x, int y, int delay_ms = 0, const std::string& wait_for = std::string())
+FeedStep motion(int x, int y)
 {
     FeedStep step;
-    step.wait_for = wait_for;
-    step.delay_ms = delay_ms;
     step.event = SDL_Event();
     step.event.type = SDL_MOUSEMOTION;
     step.event.motion.type = SDL_MOUSEMOTION;
@@ -40,18 +36,15 @@ RunResult run(const std::string& script, std::vector<FeedStep> input = {}, int t
     RunOptions options;
     options.input = std::move(input);
     options.timeout_ms = timeout_ms;
-    return runGame(game, options);
+    return gametest::playAtStops(game, options);
 }
 
 // Two buttons in script coordinates (640 x 480, shown at half size): button
 // 1 on the screen at (50, 50)-(99, 99), button 2 at (150, 50)-(199, 99).
 const char* const TWO_BUTTONS = "btn 1, 100, 100, 100, 100, 0, 0\nbtn 2, 300, 100, 100, 100, 0, 0\n";
 
-// The steps that wait for the marker `name`, point at (x, y) and click.
-std::vector<FeedStep> pointAndClick(const std::string& name, int x, int y)
-{
-    return {motion(x, y, 50, marker(name)), gametest::leftClick(30, std::string(), x, y)};
-}
+// The steps that point at (x, y) and click.
+std::vector<FeedStep> pointAndClick(int x, int y) { return {motion(x, y), gametest::leftClick(0, std::string(), x, y)}; }
 
 }  // namespace
 
@@ -74,7 +67,7 @@ TEST(ButtonGame, BtnwaitStoresTheButtonUnderThePointer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RunResult r = run(std::string("*define\ngame\n*start\n") + c.buttons + "ready\nbtnwait %1\nmov %2, 1\nend\n",
-                          pointAndClick("ready", c.x, c.y));
+                          pointAndClick(c.x, c.y));
         ASSERT_EQ(r.status, 0) << r.describe();
         EXPECT_EQ(r.number(1), c.expected);
         EXPECT_EQ(r.number(2), 1);
@@ -84,7 +77,7 @@ TEST(ButtonGame, BtnwaitStoresTheButtonUnderThePointer)
 TEST(ButtonGame, RightClickAndTimeoutEndAButtonWait)
 {
     RunResult right = run(std::string("*define\ngame\n*start\n") + TWO_BUTTONS + "ready\nbtnwait %1\nend\n",
-                          {motion(60, 60, 50, marker("ready")), gametest::mouseButton(SDL_BUTTON_RIGHT, false, 30)});
+                          {motion(60, 60), gametest::mouseButton(SDL_BUTTON_RIGHT, false)});
     ASSERT_EQ(right.status, 0) << right.describe();
     EXPECT_EQ(right.number(1), -1);
 
@@ -98,17 +91,16 @@ TEST(ButtonGame, RightClickAndTimeoutEndAButtonWait)
                           "resettimer\nbtntime 300\nbtnwait %1\ngettimer %2\ngetbtntimer %3\nend\n");
         ASSERT_EQ(t.status, 0) << t.describe();
         EXPECT_EQ(t.number(1), c.expected);
-        EXPECT_GE(t.number(2), 290);
-        EXPECT_LT(t.number(2), 3000);
-        EXPECT_GE(t.number(3), 290);
-        EXPECT_LE(t.number(3), t.number(2));
+        // On the virtual clock the wait lasts its time exactly.
+        EXPECT_EQ(t.number(2), 300);
+        EXPECT_EQ(t.number(3), 300);
     }
 }
 
 TEST(ButtonGame, Btnwait2KeepsItsButtonsAndBtnwaitDeletesThemAfterAChoice)
 {
     std::vector<FeedStep> input;
-    for (const char* name : {"w1", "w2", "w3", "w4", "w5"}) gametest::append(input, pointAndClick(name, 60, 60));
+    for (int wait = 0; wait < 5; wait++) gametest::append(input, pointAndClick(60, 60));
     RunResult r = run(std::string("*define\ngame\n*start\n") + TWO_BUTTONS +
                           "w1\nbtnwait2 %1\nw2\nbtnwait2 %2\n"
                           // A click beside the buttons gives 0 and keeps them.
@@ -157,7 +149,7 @@ TEST(ButtonGame, KeysGiveTheirCodesAtAButtonWait)
         SCOPED_TRACE(std::string(c.define) + c.setup + SDL_GetKeyName(c.key));
         RunResult r = run(std::string("*define\n") + c.define + "game\n*start\n" + TWO_BUTTONS + c.setup +
                               "ready\nbtnwait %1\nend\n",
-                          {motion(60, 60, 50, marker("ready")), gametest::keyUp(c.key, 30)});
+                          {motion(60, 60), gametest::keyUp(c.key)});
         ASSERT_EQ(r.status, 0) << r.describe();
         EXPECT_EQ(r.number(1), c.expected);
     }
@@ -169,8 +161,8 @@ TEST(ButtonGame, KeyFlagsLastUntilTheWaitEnds)
     // the click ends it.
     RunResult r = run(std::string("*define\ngame\n*start\n") + TWO_BUTTONS +
                           "getzxc\nw1\nbtnwait2 %1\nw2\nbtnwait2 %2\nend\n",
-                      {gametest::keyUp(SDLK_x, 50, marker("w1")), gametest::keyUp(SDLK_x, 50, marker("w2")),
-                       motion(160, 60, 50), gametest::leftClick(30, std::string(), 160, 60)});
+                      {gametest::keyUp(SDLK_x), gametest::keyUp(SDLK_x), motion(160, 60),
+                       gametest::leftClick(0, std::string(), 160, 60)});
     ASSERT_EQ(r.status, 0) << r.describe();
     EXPECT_EQ(r.number(1), -52);
     EXPECT_EQ(r.number(2), 2);
@@ -180,7 +172,7 @@ TEST(ButtonGame, BtndownAnswersOnThePress)
 {
     RunResult r = run(std::string("*define\ngame\n*start\n") + TWO_BUTTONS +
                           "btndown 1\nready\nbtnwait %1\nisdown %2\nend\n",
-                      {motion(160, 60, 50, marker("ready")), gametest::mouseButton(SDL_BUTTON_LEFT, true, 30)});
+                      {motion(160, 60), gametest::mouseButton(SDL_BUTTON_LEFT, true)});
     ASSERT_EQ(r.status, 0) << r.describe();
     EXPECT_EQ(r.number(1), 2);
     EXPECT_EQ(r.number(2), 1);
@@ -192,7 +184,7 @@ TEST(ButtonGame, TextbtnwaitPassesAtOnceInSkipMode)
     // stores 0 without waiting (no further input comes).
     RunResult r = run(std::string("*define\ngame\n*start\n") + TWO_BUTTONS +
                           "ready\nclick\nisskip %2\ntextbtnwait %1\nmov %3, 1\nend\n",
-                      {gametest::keyUp(SDLK_s, 50, marker("ready"))}, 5000);
+                      {gametest::keyUp(SDLK_s)});
     ASSERT_EQ(r.status, 0) << r.describe();
     EXPECT_TRUE(contains(r.out, "toggle skip to true")) << r.out;
     EXPECT_EQ(r.number(2), 1);
@@ -206,10 +198,12 @@ TEST(ButtonGame, ShiftQQuitsFromAButtonWait)
     game.script(std::string("*define\nglobalon\ngame\n*start\nmov %200, 5\n") + TWO_BUTTONS +
                 "ready\nbtnwait %1\nmov %2, 1\nend\n");
     RunOptions options;
-    options.input = {gametest::keyDown(SDLK_RSHIFT, 50, marker("ready")), gametest::keyUp(SDLK_q, 20)};
-    RunResult r = runGame(game, options);
+    // Had the game gone on, the click would have taken button 1.
+    options.input = {gametest::keyDown(SDLK_RSHIFT), gametest::keyUp(SDLK_q), gametest::leftClick(0, std::string(), 60, 60)};
+    RunResult r = gametest::playAtStops(game, options);
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.input_left, 1u) << r.describe();
     EXPECT_EQ(r.number(2), 0);
     EXPECT_TRUE(game.exists("gloval.sav"));
 }

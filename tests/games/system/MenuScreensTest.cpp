@@ -249,11 +249,14 @@ TEST(MenuScreens, YesToTheEndQuestionFromTheMenuEndsTheProgram)
     std::vector<FeedStep> input = {rightClick()};
     gametest::append(input, choose(cellPoint(2, 1, 0, 0)));
     gametest::append(input, choose(yes));
+    // Had the game gone on, this click would have answered the click point.
+    input.push_back(leftClick());
     RunResult r = run(game, script, input);
     // Ended by the answer, not by the script's own end and not by the time
     // limit.
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.input_left, 1u) << r.describe();
     EXPECT_EQ(r.number(2), 0);
 }
 

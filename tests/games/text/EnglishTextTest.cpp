@@ -175,19 +175,18 @@ TEST(EnglishText, TheBackquoteIsNotShownAndTheLogKeepsTheBlanks)
 
 namespace {
 
-// Runs `line` and then a marker, with `clicks` clicks given one after the
-// other; true when the marker was reached (and the game ended).
+// Runs `line` and then a marker, with `clicks` clicks given on the virtual
+// clock, each at the next wait the game stands at; true when the marker was
+// reached (and the game ended).
 bool finishesWith(const std::string& line, int clicks, RunResult* out)
 {
     GameDir g;
     gametest::writeClickCursors(g);
     g.script(game(line + "\nmarker_done\nend\n"));
-    std::vector<gametest::FeedStep> input;
-    for (int i = 0; i < clicks; i++)
-        input.push_back(gametest::leftClick(i == 0 ? 400 : 300, i == 0 ? "Display:" : std::string()));
+    std::vector<gametest::FeedStep> input(static_cast<size_t>(clicks), gametest::leftClick());
     RunOptions options = english(input);
-    options.timeout_ms = 1500 + 300 * clicks + 1200;
-    *out = runGame(g, options);
+    options.timeout_ms = 15000;
+    *out = gametest::playAtStops(g, options);
     return out->exited && out->status == 0 && gametest::contains(out->err, "marker_done");
 }
 
@@ -211,8 +210,10 @@ TEST(EnglishText, ClickWaitsHoldAtOddAndEvenPositions)
         SCOPED_TRACE(c.line);
         RunResult r;
         EXPECT_FALSE(finishesWith(c.line, c.waits - 1, &r)) << "one click too few still finished: " << r.describe();
-        // It was still waiting at a click point when the time was up.
-        EXPECT_TRUE(r.timed_out) << r.describe();
+        // It was still waiting at a click point of the line (the fourth after
+        // the label) when the clicks ran out.
+        EXPECT_TRUE(gametest::contains(r.out, "replay: " + std::to_string(c.waits - 1) + " events, ended at *start:4\n"))
+            << r.describe();
         EXPECT_TRUE(finishesWith(c.line, c.waits, &r)) << r.describe();
     }
 }
