@@ -1,4 +1,5 @@
-// Games run by the engine in a forked child, with input fed as SDL events.
+// Games run by the engine in a forked child, with input fed as SDL events, or
+// on the virtual clock with a route where the times of the input matter.
 // Markers: a command the engine does not know prints its name on standard
 // error, which is what the feeder waits for before it sends input.
 #include "tests/support/GameHarness.h"
@@ -28,6 +29,20 @@ RunResult run(const std::string& script, std::vector<gametest::FeedStep> input =
     RunOptions options;
     options.input = std::move(input);
     options.timeout_ms = timeout_ms;
+    return runGame(game, options);
+}
+
+// Plays `script` on the virtual clock with a route written out (each line:
+// the input wait, where it began, the time in ms, the event). Input during a
+// timed wait that is no input wait (`wait`) belongs to the input wait before
+// it, or to wait 0 where the game began ("*define:1").
+RunResult replay(const std::string& script, const std::vector<std::string>& route)
+{
+    GameDir game;
+    game.script(script);
+    gametest::writeClickCursors(game);
+    RunOptions options;
+    options.arguments = {"--replay", gametest::writeRoute(game, route)};
     return runGame(game, options);
 }
 
@@ -89,7 +104,7 @@ TEST(EngineRun, RunningOffTheLastLabelEndsTheProgram)
 
 TEST(EngineRun, TimedWaitsLastAtLeastTheirTime)
 {
-    RunResult r = run(
+    const std::string script =
         "*define\ngame\n*start\n"
         "resettimer\n"
         "wait 40\n"
@@ -103,7 +118,8 @@ TEST(EngineRun, TimedWaitsLastAtLeastTheirTime)
         "resettimer\n"
         "delay 30\n"
         "gettimer %4\n"
-        "end\n");
+        "end\n";
+    RunResult r = run(script);
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0);
     EXPECT_GE(r.number(1), 40 - TIMER_SLACK);
@@ -113,6 +129,14 @@ TEST(EngineRun, TimedWaitsLastAtLeastTheirTime)
     EXPECT_LT(r.number(3) - r.number(2), 1000);
     EXPECT_GE(r.number(4), 30 - TIMER_SLACK);
     EXPECT_LT(r.number(4), 3000);
+
+    // On the virtual clock each lasts its time exactly.
+    RunResult exact = replay(script, {});
+    ASSERT_EQ(exact.status, 0) << exact.describe();
+    EXPECT_EQ(exact.number(1), 40);
+    EXPECT_EQ(exact.number(2), 80);
+    EXPECT_EQ(exact.number(3), 80);
+    EXPECT_EQ(exact.number(4), 30);
 }
 
 TEST(EngineRun, ManyShortWaitsNeverLoseTheTimer)
@@ -126,23 +150,14 @@ TEST(EngineRun, ManyShortWaitsNeverLoseTheTimer)
 
 TEST(EngineRun, ClickWaitsForInput)
 {
-    struct Case {
-        const char* name;
-        gametest::FeedStep input;
-    };
-    const Case cases[] = {
-        {"left button", gametest::leftClick(60, marker("ready"))},
-        {"Return", gametest::keyUp(SDLK_RETURN, 60, marker("ready"))},
-        {"Space", gametest::keyUp(SDLK_SPACE, 60, marker("ready"))},
-        {"keypad 1", gametest::keyUp(SDLK_KP1, 60, marker("ready"))},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RunResult r = run("*define\ngame\n*start\nresettimer\nready\nclick\ngettimer %1\nend\n", {c.input});
+    // Each comes 60 ms into the click wait (input wait 1).
+    for (const char* event : {"button left up 10 10", "key up return 0", "key up space 0", "key up [1] 0"}) {
+        SCOPED_TRACE(event);
+        RunResult r = replay("*define\ngame\n*start\nresettimer\nready\nclick\ngettimer %1\nend\n",
+                             {std::string("1 *start:3 60 ") + event});
         ASSERT_TRUE(r.exited) << r.describe();
-        EXPECT_EQ(r.status, 0);
-        EXPECT_GE(r.number(1), 60);
-        EXPECT_LT(r.number(1), 5000);
+        EXPECT_EQ(r.status, 0) << r.describe();
+        EXPECT_EQ(r.number(1), 60);
     }
 }
 
@@ -150,65 +165,70 @@ TEST(EngineRun, OtherInputDoesNotEndAClick)
 {
     // A key that does not advance, a press without release and a right
     // button leave the click waiting until the left button comes.
-    RunResult r = run("*define\ngame\n*start\nresettimer\nready\nclick\ngettimer %1\nend\n",
-                      {gametest::keyUp(SDLK_x, 0, marker("ready")), gametest::mouseButton(SDL_BUTTON_LEFT, true),
-                       gametest::mouseButton(SDL_BUTTON_RIGHT, false), gametest::leftClick(150)});
+    RunResult r = replay("*define\ngame\n*start\nresettimer\nready\nclick\ngettimer %1\nend\n",
+                         {"1 *start:3 0 key up x 0", "1 *start:3 10 button left down 10 10",
+                          "1 *start:3 20 button right up 10 10", "1 *start:3 150 button left up 10 10"});
     ASSERT_TRUE(r.exited) << r.describe();
-    EXPECT_GE(r.number(1), 150);
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(1), 150);
 }
 
 TEST(EngineRun, ClickEndsADelayEarlyButNotAWait)
 {
-    RunResult r = run(
+    RunResult r = replay(
         "*define\ngame\n*start\n"
         "resettimer\nfirst\ndelay 5000\ngettimer %1\n"
         "resettimer\nsecond\nwait 300\ngettimer %2\nend\n",
-        {gametest::leftClick(40, marker("first")), gametest::leftClick(20, marker("second"))});
+        // The delay is input wait 1; the wait is none, its click still
+        // belongs to the delay's.
+        {"1 *start:3 40 button left up 10 10", "1 *start:3 60 button left up 10 10"});
     ASSERT_TRUE(r.exited) << r.describe();
-    EXPECT_GE(r.number(1), 40);
-    EXPECT_LT(r.number(1), 4000);
-    EXPECT_GE(r.number(2), 300 - TIMER_SLACK);
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(1), 40);
+    EXPECT_EQ(r.number(2), 300);
 }
 
 TEST(EngineRun, CtrlSkipsAWait)
 {
-    RunResult r = run("*define\ngame\n*start\nresettimer\nready\nwait 5000\ngettimer %1\nend\n",
-                      {gametest::keyDown(SDLK_LCTRL, 30, marker("ready"))});
+    RunResult r = replay("*define\ngame\n*start\nresettimer\nready\nwait 5000\ngettimer %1\nend\n",
+                         {"0 *define:1 30 key down left_ctrl 0"});
     ASSERT_TRUE(r.exited) << r.describe();
-    EXPECT_GE(r.number(1), 30);
-    EXPECT_LT(r.number(1), 4000);
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(1), 30);
 }
 
 TEST(EngineRun, TrapJumpsOutOfAWait)
 {
     struct Case {
         const char* trap;
-        gametest::FeedStep input;
+        const char* event;
         bool jumps;
     };
     const Case cases[] = {
-        {"trap", gametest::leftClick(30, marker("ready")), true},
-        {"trap", gametest::keyUp(SDLK_RETURN, 30, marker("ready")), true},
-        {"trap", gametest::mouseButton(SDL_BUTTON_RIGHT, false, 30, marker("ready")), false},
-        {"lr_trap", gametest::mouseButton(SDL_BUTTON_RIGHT, false, 30, marker("ready")), true},
-        {"lr_trap", gametest::keyUp(SDLK_ESCAPE, 30, marker("ready")), true},
+        {"trap", "button left up 10 10", true},
+        {"trap", "key up return 0", true},
+        {"trap", "button right up 10 10", false},
+        {"lr_trap", "button right up 10 10", true},
+        {"lr_trap", "key up escape 0", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.trap) + " " + std::to_string(c.input.event.type));
-        RunResult r = run(std::string("*define\ngame\n*start\nresettimer\n") + c.trap +
-                              " *caught\nready\nwait 400\ngettimer %1\nend\n"
-                              "*caught\ngettimer %2\nfor %3 = 1 to 1 : next\nend\n",
-                          {c.input});
+        SCOPED_TRACE(std::string(c.trap) + " " + c.event);
+        // 30 ms into the wait, which is no input wait: the event belongs to
+        // where the game began.
+        RunResult r = replay(std::string("*define\ngame\n*start\nresettimer\n") + c.trap +
+                                 " *caught\nready\nwait 400\ngettimer %1\nend\n"
+                                 "*caught\ngettimer %2\nfor %3 = 1 to 1 : next\nend\n",
+                             {std::string("0 *define:1 30 ") + c.event});
         ASSERT_TRUE(r.exited) << r.describe();
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 0) << r.describe();
         if (c.jumps) {
             EXPECT_EQ(r.number(3), 2);
             EXPECT_EQ(r.number(1), 0);
-            EXPECT_LT(r.number(2), 400);
+            EXPECT_EQ(r.number(2), 30);
         }
         else {
             EXPECT_EQ(r.number(3), 0);
-            EXPECT_GE(r.number(1), 400 - TIMER_SLACK);
+            EXPECT_EQ(r.number(1), 400);
         }
     }
 }
@@ -313,10 +333,11 @@ TEST(EngineRun, ARemovedTimerDoesNotEndTheNextWait)
 {
     // The click ends the delay early; the delay's timer must not then end
     // the click wait that follows when its time comes.
-    RunResult r = run("*define\ngame\n*start\nresettimer\nfirst\ndelay 150\nsecond\nclick\ngettimer %1\nend\n",
-                      {gametest::leftClick(10, marker("first")), gametest::leftClick(400, marker("second"))});
+    RunResult r = replay("*define\ngame\n*start\nresettimer\nfirst\ndelay 150\nsecond\nclick\ngettimer %1\nend\n",
+                         {"1 *start:3 10 button left up 10 10", "2 *start:5 400 button left up 10 10"});
     ASSERT_TRUE(r.exited) << r.describe();
-    EXPECT_GE(r.number(1), 400);
+    EXPECT_EQ(r.status, 0) << r.describe();
+    EXPECT_EQ(r.number(1), 400);
 }
 
 TEST(EngineRun, GlobalVariablesAreSavedOnEveryWayOutAndReadAtStart)
