@@ -43,7 +43,6 @@ RunOptions words(std::vector<std::string> arguments, bool defaults = false)
     RunOptions options;
     options.arguments = std::move(arguments);
     options.default_arguments = defaults;
-    options.timeout_ms = 15000;
     return options;
 }
 

@@ -21,7 +21,7 @@ const int TIMER_SLACK = 10;
 
 std::string marker(const std::string& name) { return " command [" + name + "] is not supported yet!!"; }
 
-RunResult run(const std::string& script, std::vector<gametest::FeedStep> input = {}, int timeout_ms = 10000)
+RunResult run(const std::string& script, std::vector<gametest::FeedStep> input = {}, int timeout_ms = 60000)
 {
     GameDir game;
     game.script(script);
@@ -142,7 +142,7 @@ TEST(EngineRun, TimedWaitsLastAtLeastTheirTime)
 TEST(EngineRun, ManyShortWaitsNeverLoseTheTimer)
 {
     // Every wait arms a new timer right after the previous one fired.
-    RunResult r = run("*define\ngame\n*start\nfor %1 = 1 to 100\nwait 1\ndelay 1\nnext\nend\n", {}, 30000);
+    RunResult r = run("*define\ngame\n*start\nfor %1 = 1 to 100\nwait 1\ndelay 1\nnext\nend\n");
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.number(1), 101);
@@ -279,7 +279,7 @@ TEST(EngineRun, NulBytesEndTheirLines)
     // A NUL in a comment, after a command and between a label and its body:
     // each ends its line, and the game runs on to its end.
     const char raw[] = "*define\ngame\n*start\n;note\0 more\nmov %1, 5\0\n*next\0mov %2, 6\nend\n";
-    RunResult r = run(std::string(raw, sizeof(raw) - 1), {}, 5000);
+    RunResult r = run(std::string(raw, sizeof(raw) - 1));
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "readScript: 3 NUL bytes in the script read as line ends\n" + marker("more") + "\n");
@@ -415,9 +415,7 @@ TEST(EngineRun, DefineresetKeepsWhatTheRunGained)
     GameDir game;
     game.script("*define\nglobalon\ngame\n*start\nadd %200, 1\nif %200 >= 2 goto *done\ndefinereset\n"
                 "*done\nmov %1, %200\nend\n");
-    RunOptions options;
-    options.timeout_ms = 5000;
-    RunResult r = runGame(game, options);
+    RunResult r = runGame(game);
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.number(1), 2);

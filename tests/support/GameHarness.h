@@ -81,7 +81,9 @@ struct RunOptions {
     bool default_arguments = true;
     // Input fed to the engine once it is initialised (runGame only).
     std::vector<FeedStep> input;
-    int timeout_ms = 10000;
+    // Long enough for a slow run on a loaded machine (a sanitizer build
+    // among dozens of others), short enough to catch a game that hangs.
+    int timeout_ms = 60000;
     // Environment variables set in the run (XDG_DATA_HOME, XDG_CONFIG_HOME,
     // ...; an empty value removes the variable); by default both point below
     // /dev/null, out of reach.

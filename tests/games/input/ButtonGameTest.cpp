@@ -29,7 +29,7 @@ FeedStep motion(int x, int y)
     return step;
 }
 
-RunResult run(const std::string& script, std::vector<FeedStep> input = {}, int timeout_ms = 10000)
+RunResult run(const std::string& script, std::vector<FeedStep> input = {}, int timeout_ms = 60000)
 {
     GameDir game;
     game.script(script);

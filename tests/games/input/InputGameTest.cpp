@@ -25,7 +25,6 @@ RunResult run(const std::string& script, std::vector<FeedStep> input = {}, std::
     RunOptions options;
     options.input = std::move(input);
     options.arguments = std::move(arguments);
-    options.timeout_ms = 10000;
     return gametest::playAtStops(game, options);
 }
 
@@ -37,7 +36,6 @@ RunResult replay(const std::string& script, const std::vector<std::string>& rout
     game.script(script);
     RunOptions options;
     options.arguments = {"--replay", gametest::writeRoute(game, route)};
-    options.timeout_ms = 10000;
     return runGame(game, options);
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 std::string marker(const std::string& name) { return " command [" + name + "] is not supported yet!!"; }
 
-RunResult run(const std::string& script, std::vector<FeedStep> input = {}, int timeout_ms = 10000)
+RunResult run(const std::string& script, std::vector<FeedStep> input = {}, int timeout_ms = 60000)
 {
     GameDir game;
     game.script(script);

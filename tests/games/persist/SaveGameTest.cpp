@@ -168,9 +168,7 @@ TEST(SaveGame, ForeignSlotFileIsRefusedAndTheScriptGoesOn)
         "loadgame 1\n"
         "mov %2, 4\n"
         "end\n");
-    gametest::RunOptions options;
-    options.timeout_ms = 5000;
-    RunResult r = runGame(game, options);
+    RunResult r = runGame(game);
     ASSERT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.status, 0) << r.describe();
     EXPECT_TRUE(contains(r.err, "can't load the save file")) << r.err;

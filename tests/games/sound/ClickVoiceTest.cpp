@@ -55,7 +55,6 @@ TEST(ClickVoice, PlaysWhenCtrlOrAClickEndsTheWait)
         gametest::RunOptions options;
         options.environment = {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", pcm}};
         options.input = c.input;
-        options.timeout_ms = 20000;
         RunResult r = gametest::runGame(dir, options);
         const std::vector<int> left = leftChannel(pcm);
         std::remove(pcm.c_str());

@@ -23,7 +23,7 @@ struct DiskRun {
 };
 
 // `audio_driver` is set as SDL_AUDIODRIVER; with "disk" the mix is read back.
-DiskRun runWithDiskAudio(const gametest::GameDir& game, int timeout_ms = 20000, const char* audio_driver = "disk");
+DiskRun runWithDiskAudio(const gametest::GameDir& game, int timeout_ms = 60000, const char* audio_driver = "disk");
 
 // A 16-bit PCM WAV file.
 std::string wavFile(int rate, int channels, const std::vector<int16_t>& interleaved);

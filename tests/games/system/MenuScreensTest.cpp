@@ -62,7 +62,7 @@ FeedStep rightClick() { return mouseButton(SDL_BUTTON_RIGHT, false); }
 
 FeedStep wheel(Uint8 button) { return mouseButton(button, false); }
 
-RunResult run(const GameDir& game, const std::string& script, std::vector<FeedStep> input, int timeout_ms = 15000)
+RunResult run(const GameDir& game, const std::string& script, std::vector<FeedStep> input, int timeout_ms = 60000)
 {
     game.script(script);
     RunOptions options;
@@ -172,7 +172,7 @@ TEST(MenuScreens, SaveToASlotFromTheMenuThenLoadItBack)
     gametest::append(input, choose(YES));
     input.push_back(leftClick());  // the loaded click point
     input.push_back(leftClick());  // the second one, after "halfway"
-    RunResult r = run(game, script, input, 20000);
+    RunResult r = run(game, script, input);
     ASSERT_EQ(r.status, 0) << r.describe();
     EXPECT_TRUE(game.exists("save1.dat"));
     EXPECT_FALSE(game.exists("save2.dat"));

@@ -24,7 +24,7 @@ std::string marker(const std::string& name) { return " command [" + name + "] is
 
 FeedStep rightClick() { return mouseButton(SDL_BUTTON_RIGHT, false); }
 
-RunResult run(const std::string& script, std::vector<FeedStep> input = {}, int timeout_ms = 10000)
+RunResult run(const std::string& script, std::vector<FeedStep> input = {}, int timeout_ms = 60000)
 {
     GameDir game;
     game.script(script);

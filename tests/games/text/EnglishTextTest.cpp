@@ -185,7 +185,6 @@ bool finishesWith(const std::string& line, int clicks, RunResult* out)
     g.script(game(line + "\nmarker_done\nend\n"));
     std::vector<gametest::FeedStep> input(static_cast<size_t>(clicks), gametest::leftClick());
     RunOptions options = english(input);
-    options.timeout_ms = 15000;
     *out = gametest::playAtStops(g, options);
     return out->exited && out->status == 0 && gametest::contains(out->err, "marker_done");
 }

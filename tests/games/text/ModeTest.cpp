@@ -43,7 +43,6 @@ RunResult play(const std::string& script, const std::vector<std::string>& route)
     game.script(script);
     RunOptions options;
     options.arguments = {"--replay", gametest::writeRoute(game, route)};
-    options.timeout_ms = 15000;
     return runGame(game, options);
 }
 

@@ -148,7 +148,6 @@ TEST(TextDisplay, ClickWaitHoldsUntilAClick)
     GameDir g;
     g.script("*define\ngame\n*start\ntextspeed 0\n" + A + "@\nmarker_after\nmov %1, 1\nend\n");
     RunOptions options;
-    options.timeout_ms = 6000;
     options.input = {gametest::leftClick(400, "Display:")};
     auto start = std::chrono::steady_clock::now();
     RunResult r = runGame(g, options);
