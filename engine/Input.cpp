@@ -145,8 +145,14 @@ void MorvaneLabel::shiftCursorOnButton(int diff)
     if (x >= screen_width) x = screen_width - 1;
     if (y < 0) y = 0;
     if (y >= screen_height) y = screen_height - 1;
-    // The warp reports a motion, which runs the hover check.
+    // The warp reports a motion too, but behind input already queued (a
+    // Return pressed right after the key would find nothing hovered), and a
+    // replay leaves out motions that are not in its route: the pointer is
+    // taken there at once.
     SDL_WarpMouse(static_cast<Uint16>(x), static_cast<Uint16>(y));
+    mouse_x = x;
+    mouse_y = y;
+    if (wait_mode & WAIT_BUTTON) mouseOverCheck(x, y);
 }
 
 bool MorvaneLabel::specialKeyEvent(SDLKey key)
