@@ -158,6 +158,22 @@ int peak(const std::vector<int>& s)
     return p;
 }
 
+std::vector<int> stretchPeaks(const std::vector<int>& s, size_t gap)
+{
+    std::vector<int> peaks;
+    size_t silent = gap;
+    for (int v : s) {
+        if (v == 0) {
+            silent++;
+            continue;
+        }
+        if (silent >= gap) peaks.push_back(0);
+        silent = 0;
+        peaks.back() = std::max(peaks.back(), std::abs(v));
+    }
+    return peaks;
+}
+
 long firstIndexOf(const std::vector<int>& s, int value)
 {
     for (size_t i = 0; i < s.size(); i++)

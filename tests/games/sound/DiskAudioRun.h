@@ -39,6 +39,10 @@ long countOf(const std::vector<int>& s, int value);
 // Samples that are not silence.
 long countNonZero(const std::vector<int>& s);
 int peak(const std::vector<int>& s);
+// The peak of each stretch of sound in `s`, in order; stretches are apart by
+// at least `gap` silent samples. Unlike halves of the mix, these do not move
+// when a loaded machine starts the music late or ends the run late.
+std::vector<int> stretchPeaks(const std::vector<int>& s, size_t gap);
 // Index of the first sample equal to `value`, -1 when none.
 long firstIndexOf(const std::vector<int>& s, int value);
 

@@ -144,14 +144,15 @@ TEST(SoundPlayback, MusicVolumeScalesStreamedMusic)
         GameDir dir;
         const bool mp3 = std::string(file) == "m.mp3";
         dir.write(file, mp3 ? mp3Fixture("tone_22k_mono.mp3") : oggFixture("tone_22k_stereo.ogg"));
-        // The second half of the piece is heard at a quarter of the volume.
+        // The piece (half a second) is heard twice, a second apart, the second
+        // time at a quarter of the volume.
         dir.script(game(std::string("mp3vol 100\nmp3 \"") + file + "\"\nwait 1500\nmp3vol 25\nmp3 \"" + file +
                         "\"\nwait 1500\n"));
         DiskRun r = runWithDiskAudio(dir);
         ASSERT_EQ(r.run.status, 0) << r.describe();
-        const size_t half = r.left.size() / 2;
-        const int loud = peak(std::vector<int>(r.left.begin(), r.left.begin() + static_cast<long>(half)));
-        const int quiet = peak(std::vector<int>(r.left.begin() + static_cast<long>(half), r.left.end()));
+        const std::vector<int> peaks = stretchPeaks(r.left, MIX_RATE / 4);
+        ASSERT_EQ(peaks.size(), 2u) << file;
+        const int loud = peaks[0], quiet = peaks[1];
         ASSERT_GT(loud, 10000) << file;
         EXPECT_NEAR(quiet, loud / 4, loud / 20) << file;
     }
