@@ -9,10 +9,9 @@ sh scripts/setup-debian.sh
 JOBS=${JOBS:-$(nproc)}
 # Tests never need a sound card; the ones that capture the mix pick the disk driver themselves.
 export SDL_AUDIODRIVER=dummy
-# The game tests measure real time on a machine that runs many of them at once: a
-# test that misses a time bound under load gets two more tries. A test that fails
-# for any other reason fails all three.
-REPEAT="--repeat until-pass:3"
+# Every test runs once: the game tests run on the virtual clock or wait for what they
+# answer, and the few that measure real time (pacing, sound, the real X server) have
+# limits no loaded machine comes near, so a test that fails has found a fault.
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
@@ -21,11 +20,11 @@ cmake --build build -j "$JOBS"
 ./build/engine/morvane --english --lint --lint-strict demo
 ./build/engine/morvane --lint --lint-strict demo
 python3 scripts/check-demo-pictures.py demo
-(cd build && ctest --output-on-failure -j "$JOBS" $REPEAT)
+(cd build && ctest --output-on-failure -j "$JOBS")
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
-(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp ctest --output-on-failure -j "$JOBS" $REPEAT)
+(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp ctest --output-on-failure -j "$JOBS")
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF
