@@ -334,9 +334,12 @@ __attribute__((always_inline)) inline bool copyTextRunIn(ScriptHandler& h, const
             q++;
         }
         else if ((k & LEAD) && leads) {
-            buf[s.len++] = c;
-            q++;
-            if (!cls.has(*q, LINE_END)) buf[s.len++] = *q++;
+            // Two-byte characters mostly follow one another: taken here in a
+            // row while two more bytes fit.
+            do {
+                buf[s.len++] = *q++;
+                if (!cls.has(*q, LINE_END)) buf[s.len++] = *q++;
+            } while (s.len <= TOKEN_LIMIT - 2 && cls.has(*q, LEAD));
             s.digit_before = false;
         }
         else {

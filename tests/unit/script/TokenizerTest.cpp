@@ -584,6 +584,8 @@ TEST_F(TokenizerTest, TokensMeetTheBufferLimitExactlyOnEveryPath)
         {false, "ab ", "`", "ab", "\n"},
         {false, "1 ", "", "1 ", "\n"},
         {false, A + " ", "`", A, "\n"},
+        {false, A, "`", A, "\n"},
+        {false, A, "`x", A, "\n"},
         {false, "a", "", "a", ""},
         {false, "c", ";", "c", "\n"},
         {true, "ab ", "`", "ab ", "\n"},
