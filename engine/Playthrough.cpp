@@ -1,6 +1,7 @@
 #include "engine/Playthrough.h"
 
 #include "graphics/PngWriter.h"
+#include "platform/FilePath.h"
 
 #include <SDL/SDL_image.h>
 
@@ -168,6 +169,7 @@ bool Playthrough::startRecording(const char* path, unsigned seed, std::string* e
         *error = std::string("can't write the recording ") + path + ": " + std::strerror(errno);
         return false;
     }
+    platform::noteFileWritten(path);
     seed_ = seed;
     std::fprintf(record_file_, "%s\nseed %u\n", playthrough::HEADER, seed);
     std::fflush(record_file_);
@@ -329,10 +331,11 @@ void Playthrough::shot(SDL_Surface* picture)
         if (shots_taken_ == 1) mkdir(shots_dir_.c_str(), 0755);
         std::string path = shots_dir_ + "/" + name;
         std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-            std::fprintf(stderr, "shots: can't write %s: %s\n", path.c_str(), std::strerror(errno));
-            if (f) std::fclose(f);
-        }
+        bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        // The file is closed once, whether the writing went well or not.
+        if (f && std::fclose(f) != 0) written = false;
+        if (!written) std::fprintf(stderr, "shots: can't write %s: %s\n", path.c_str(), std::strerror(errno));
+        if (f) platform::noteFileWritten(path.c_str());
     }
     if (compare_dir_.empty()) return;
     std::string ref_path = compare_dir_ + "/" + name;
