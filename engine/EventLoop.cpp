@@ -169,7 +169,7 @@ int MorvaneLabel::eventLoop()
             // session draws fewer of them than a replay): they are not
             // counted, so that a recorded event comes after the same steps
             // of the script in a replay.
-            if (!(wait_mode & WAIT_EFFECT) || (wait_mode & WAIT_TIMER)) timer_reports_at_wait++;
+            if (!showingEffectFrames()) timer_reports_at_wait++;
             timerEvent();
             break;
         case EV_STREAM_END:
@@ -371,7 +371,7 @@ bool MorvaneLabel::nextEvent(SDL_Event& event)
         // frames still to be shown instead of running ahead of them.
         if (due.into >= 0 && timedWaitRunning())
             clock.advanceTo(wait_started_at + static_cast<Uint32>(due.into));
-        else if (!(wait_mode & WAIT_EFFECT) || (wait_mode & WAIT_TIMER))
+        else if (!showingEffectFrames())
             clock.advanceTo(due.ms);
         // The pointer follows the motions, as SDL's own does.
         if (event.type == SDL_MOUSEMOTION) playthrough.movePointer(event.motion.x, event.motion.y);

@@ -155,6 +155,9 @@ public:
     void countWaitAgainstAnimations(bool ran_out);
     // A timed wait armed as one stretch is running (its time not yet counted).
     bool timedWaitRunning() const { return wait_uncounted && (wait_mode & WAIT_TIMER); }
+    // The timer reports are an effect's frames (no timed wait beside it):
+    // paced by the machine, so a replay shows another number of them.
+    bool showingEffectFrames() const { return (wait_mode & WAIT_EFFECT) && !(wait_mode & WAIT_TIMER); }
     Uint32 wait_started_at = 0;
     int wait_armed_ms = 0;
     bool wait_uncounted = false;
