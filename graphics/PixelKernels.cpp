@@ -85,18 +85,6 @@ const PixelKernels scalar_kernels = {SimdLevel::Scalar, blendLayerScalar, blendL
                                      glyphIntoLayerScalar, glyphOntoScalar, crossfadeScalar,
                                      maskWipeScalar, monochromeScalar, negativeScalar};
 
-bool cpuHas(SimdLevel level)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (level == SimdLevel::Sse2) return __builtin_cpu_supports("sse2");
-    if (level == SimdLevel::Avx2) return __builtin_cpu_supports("avx2");
-    if (level == SimdLevel::Avx512)
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-#endif
-    return level == SimdLevel::Scalar;
-}
-
 const PixelKernels*& current()
 {
     static const PixelKernels* in_use = &choosePixelKernels(std::getenv("MORVANE_SIMD"));
@@ -111,9 +99,8 @@ const PixelKernels& choosePixelKernels(const char* forced)
     for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512})
         if (const PixelKernels* k = pixelKernelsOf(l)) best = k;
     if (!forced || !*forced) return *best;
-    for (SimdLevel l : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
-        if (std::strcmp(forced, simdLevelName(l)) != 0) continue;
-        if (const PixelKernels* k = pixelKernelsOf(l)) return *k;
+    if (SimdLevel named; platform::simdLevelNamed(forced, &named)) {
+        if (const PixelKernels* k = pixelKernelsOf(named)) return *k;
         std::fprintf(stderr, "MORVANE_SIMD=%s: not available here, using %s\n", forced,
                      simdLevelName(best->level));
         return *best;
@@ -127,7 +114,7 @@ const PixelKernels& scalarPixelKernels() { return scalar_kernels; }
 
 const PixelKernels* pixelKernelsOf(SimdLevel level)
 {
-    if (!cpuHas(level)) return nullptr;
+    if (!platform::cpuHas(level)) return nullptr;
     switch (level) {
     case SimdLevel::Scalar: return &scalar_kernels;
     case SimdLevel::Sse2: return sse2PixelKernels();
@@ -145,15 +132,4 @@ bool usePixelKernels(SimdLevel level)
     if (!k) return false;
     current() = k;
     return true;
-}
-
-const char* simdLevelName(SimdLevel level)
-{
-    switch (level) {
-    case SimdLevel::Scalar: return "scalar";
-    case SimdLevel::Sse2: return "sse2";
-    case SimdLevel::Avx2: return "avx2";
-    case SimdLevel::Avx512: return "avx512";
-    }
-    return "?";
 }

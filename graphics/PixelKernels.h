@@ -9,9 +9,11 @@
 // d + floor((s - d) * w / 32), which is what blendRgb565 computes.
 #pragma once
 
+#include "platform/SimdLevel.h"
+
 #include <cstdint>
 
-enum class SimdLevel { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
+using platform::simdLevelName;
 
 struct PixelKernels {
     SimdLevel level;
@@ -55,7 +57,6 @@ const PixelKernels* pixelKernelsOf(SimdLevel level);
 // changed, when it is not available.
 bool usePixelKernels(SimdLevel level);
 
-const char* simdLevelName(SimdLevel level);
 
 // The forms as each file builds them (nullptr off x86-64).
 const PixelKernels& scalarPixelKernels();

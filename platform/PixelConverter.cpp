@@ -1,5 +1,7 @@
 #include "platform/PixelConverter.h"
 
+#include "platform/SimdLevel.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -101,14 +103,14 @@ __attribute__((target("avx2"))) void expandRowAvx2(const std::uint16_t* src, std
 }
 #endif
 
-// The widest vector loop the CPU has, unless MORVANE_SIMD names a narrower
-// one (as it does for the blend loops).
+// The widest vector loop of the CPU's and the build's, no wider than the
+// form MORVANE_SIMD asks for (the one choice of every hand-written loop).
 PixelConverter::Method widestVector()
 {
-    const char* forced = std::getenv("MORVANE_SIMD");
-    if (forced && std::strcmp(forced, "scalar") == 0) return PixelConverter::Method::Table;
+    const SimdLevel wanted = wantedSimdLevel();
+    if (wanted == SimdLevel::Scalar) return PixelConverter::Method::Table;
 #if defined(MORVANE_CONVERT_AVX2)
-    if (!(forced && std::strcmp(forced, "sse2") == 0) && __builtin_cpu_supports("avx2")) return PixelConverter::Method::Avx2;
+    if (wanted >= SimdLevel::Avx2 && cpuHas(SimdLevel::Avx2)) return PixelConverter::Method::Avx2;
 #endif
 #if defined(__SSE2__)
     return PixelConverter::Method::Sse2;
