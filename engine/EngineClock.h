@@ -1,8 +1,8 @@
 // The engine's one clock. Every reading of time (waits, effects, animations,
 // automode, the script's timers) and the one engine timer go through it.
-// The real clock is SDL's tick count and SDL's timer thread; the virtual
-// clock stands still until the engine moves it, so that a recorded route
-// replays without sleeping and gives the same timings on any machine.
+// The real clock is SDL's tick count; the virtual clock stands still until
+// the engine moves it, so that a recorded route replays without sleeping and
+// gives the same timings on any machine.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -32,25 +32,32 @@ public:
         if (virtual_) virtual_now_ += FRAME_MS;
     }
 
-    // The engine timer: one pending one-shot at a time. On the real clock
-    // SDL's timer thread reports it as EV_TIMER carrying the serial; on the
-    // virtual clock it is held here until the engine has nothing else to do
-    // and takes it with fireVirtualTimer().
+    // The engine timer: one pending one-shot at a time, held here with its
+    // deadline and serial. On the real clock the event loop's wait sleeps
+    // until the deadline and takes it with takeDueTimer(); on the virtual
+    // clock it is held until the engine has nothing else to do and takes it
+    // with fireVirtualTimer(). Either way it is reported as EV_TIMER
+    // carrying the serial, once; a removed or replaced timer never reports.
     // Returns false when no timer could be armed.
     bool arm(Uint32 ms, uintptr_t serial);
     void cancel();
-    bool virtualTimerPending() const { return virtual_ && virtual_serial_ != 0; }
-    Uint32 virtualDeadline() const { return virtual_deadline_; }
+    bool realTimerPending() const { return !virtual_ && serial_ != 0; }
+    // The pending timer's time on this clock (valid while one is pending).
+    Uint32 deadline() const { return deadline_; }
+    bool virtualTimerPending() const { return virtual_ && serial_ != 0; }
+    Uint32 virtualDeadline() const { return deadline_; }
     // Moves the virtual clock to the pending timer's time and returns its
     // serial (0 when none was pending).
     uintptr_t fireVirtualTimer();
+    // The real clock's pending timer once its deadline has come: its serial,
+    // and it is no longer pending (0 when none was due).
+    uintptr_t takeDueTimer();
 
     static const Uint32 FRAME_MS = 16;
 
 private:
     bool virtual_ = false;
     Uint32 virtual_now_ = 0;
-    Uint32 virtual_deadline_ = 0;
-    uintptr_t virtual_serial_ = 0;
-    SDL_TimerID timer_id_ = nullptr;
+    Uint32 deadline_ = 0;
+    uintptr_t serial_ = 0;
 };

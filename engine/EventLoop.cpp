@@ -30,6 +30,14 @@ bool pushUserEvent(int type, int code = 0, void* data = nullptr)
     return SDL_PushEvent(&event) == 0;
 }
 
+void makeTimerReport(SDL_Event& event, uintptr_t serial)
+{
+    event.type = static_cast<Uint8>(EV_TIMER);
+    event.user.code = 0;
+    event.user.data1 = reinterpret_cast<void*>(serial);
+    event.user.data2 = nullptr;
+}
+
 }  // namespace
 
 int MorvaneLabel::waitTimeoutResult(bool autoclick_counts) const
@@ -94,7 +102,8 @@ int MorvaneLabel::eventLoop()
 
     // The first timer event runs the define section.
     advancePhase();
-    quit_watch.startSignalTimer();
+    // On the real clock the wait for events looks at quit signals itself.
+    if (playthrough.replaying()) quit_watch.startSignalTimer();
 
     if (playthrough.recording() || playthrough.replaying()) {
         std::srand(playthrough.seed());
@@ -354,7 +363,14 @@ void MorvaneLabel::replayMismatch(const playthrough::Event& expected, const char
 
 bool MorvaneLabel::nextEvent(SDL_Event& event)
 {
-    if (!playthrough.replaying()) return SDL_WaitEvent(&event) == 1;
+    if (!playthrough.replaying()) {
+        // SDL's queue, or a sleep until the engine timer's deadline or until
+        // something comes.
+        if (!event_wait.started()) event_wait.start();
+        if (event_wait.next(event, clock.realTimerPending(), clock.deadline())) return true;
+        makeTimerReport(event, clock.takeDueTimer());
+        return true;
+    }
 
     // After this much virtual time and as many timer reports without a new
     // input wait, the game is standing at a wait that only input ends.
@@ -379,10 +395,7 @@ bool MorvaneLabel::nextEvent(SDL_Event& event)
     };
     auto fireTimer = [this, &event]() {
         if (timer_reports_since_wait++ == 0) last_wait_time = clock.now();
-        event.type = static_cast<Uint8>(EV_TIMER);
-        event.user.code = 0;
-        event.user.data1 = reinterpret_cast<void*>(clock.fireVirtualTimer());
-        event.user.data2 = nullptr;
+        makeTimerReport(event, clock.fireVirtualTimer());
     };
     for (;;) {
         // A recorded event that came after as many timer reports of its wait

@@ -8,6 +8,7 @@
 #include "graphics/AnimationInfo.h"
 #include "graphics/DirtyRect.h"
 #include "graphics/ImageLoader.h"
+#include "platform/EventWait.h"
 #include "platform/Presenter.h"
 #include "engine/QuitWatch.h"
 #include "script/ScriptParser.h"
@@ -251,6 +252,8 @@ public:
 
     // A quit asked for while the script runs (engine/QuitWatch.h).
     QuitWatch quit_watch;
+    // The wait for the next event on the real clock.
+    platform::EventWait event_wait;
 
     // Waits, timers, skip and auto modes.
     int wait_mode = 0;

@@ -16,8 +16,11 @@ public:
 
     bool requested();
 
-    // While the engine sleeps in SDL_WaitEvent nothing runs the line loop;
-    // this timer turns a quit signal into an SDL_QUIT event that wakes it.
+    // While the engine waits for events nothing runs the line loop. On the
+    // real clock the wait (platform/EventWait.h) is woken by the signal and
+    // reports it as SDL_QUIT itself; a replay looks at SDL's queue between
+    // short sleeps, and this 10 ms timer turns a signal into an SDL_QUIT
+    // there.
     void startSignalTimer();
     void stopSignalTimer();
 

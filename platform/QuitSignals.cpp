@@ -1,5 +1,7 @@
 #include "platform/QuitSignals.h"
 
+#include "platform/EventWait.h"
+
 #include <csignal>
 
 #include <signal.h>
@@ -25,6 +27,8 @@ void onQuitSignal(int signo)
         return;
     }
     pending_signal = signo;
+    // A wait for events sleeps until it is told.
+    EventWait::wake();
 }
 
 }  // namespace

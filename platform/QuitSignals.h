@@ -1,8 +1,9 @@
 // SIGTERM, SIGINT, SIGHUP and SIGQUIT (a kill, Ctrl-C, a closed terminal, a
 // logout) ask the engine to quit the way a closed window does: through the
 // normal way out, which saves the settings, globals, read marks and logs.
-// The handler only records the request; the engine looks at it between
-// script steps and while it waits for events.
+// The handler only records the request and wakes the engine's wait for
+// events (platform/EventWait.h); the engine looks at it between script
+// steps and in that wait.
 #pragma once
 
 namespace platform {

@@ -3,6 +3,8 @@
 #include "sound/Mp3Stream.h"
 #include "sound/OggStream.h"
 
+#include "platform/EventWait.h"
+
 namespace {
 
 void pushStreamEnd()
@@ -10,7 +12,8 @@ void pushStreamEnd()
     SDL_Event event;
     SDL_memset(&event, 0, sizeof(event));
     event.type = MUSIC_STREAM_END_EVENT;
-    SDL_PushEvent(&event);
+    // From the audio thread: the main thread's wait is woken.
+    platform::EventWait::push(&event);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "sound/Sound.h"
 
 #include "archive/BaseReader.h"
+#include "platform/EventWait.h"
 #include "platform/FilePath.h"
 #include "sound/SampleLoad.h"
 
@@ -35,7 +36,7 @@ void waveCallback(int channel)
     event.type = EV_CHANNEL_END;
     event.user.code = channel;
     event.user.data1 = Mix_GetChunk(channel);
-    SDL_PushEvent(&event);
+    platform::EventWait::push(&event);
 }
 
 // Runs on the timer thread when a CD track has played its length. The timer
@@ -47,7 +48,7 @@ Uint32 cdaudioCallback(Uint32 interval, void* serial)
     SDL_memset(&event, 0, sizeof(event));
     event.type = EV_CD_TRACK_END;
     event.user.data1 = serial;
-    return SDL_PushEvent(&event) == 0 ? interval : CD_PUSH_RETRY_MS;
+    return platform::EventWait::push(&event) == 0 ? interval : CD_PUSH_RETRY_MS;
 }
 
 bool isAsfHeader(const std::vector<unsigned char>& data)

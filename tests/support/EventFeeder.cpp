@@ -1,5 +1,7 @@
 #include "tests/support/EventFeeder.h"
 
+#include "platform/EventWait.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -123,8 +125,9 @@ void EventFeeder::run()
             ::kill(::getpid(), step.signal_number);
             continue;
         }
-        // SDL_PushEvent is safe from any thread.
-        SDL_PushEvent(&step.event);
+        // SDL_PushEvent is safe from any thread; the engine's wait is woken
+        // as by the engine's own threads.
+        platform::EventWait::push(&step.event);
     }
 }
 

@@ -1,0 +1,80 @@
+// The engine's wait for events in a real X window (the test runs under
+// Xvfb): it sleeps on the window's X connection, so that the pointer moved
+// by another client wakes a wait that has no cap of its own.
+#include "platform/EventWait.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+using platform::EventWait;
+
+namespace {
+
+const char CAPTION[] = "EventWaitWindowTest";
+
+class EventWaitWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"}) unsetenv(name);
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        char driver[32] = "";
+        SDL_VideoDriverName(driver, sizeof(driver));
+        // A loaded X server now and then turns a connection away, and SDL
+        // then starts another driver.
+        if (std::strcmp(driver, "x11") != 0) GTEST_SKIP() << "video runs on " << driver;
+        ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr) << SDL_GetError();
+        SDL_WM_SetCaption(CAPTION, CAPTION);
+    }
+    void TearDown() override { SDL_Quit(); }
+};
+
+// Runs `command` in a shell beside the test; returns its process id.
+pid_t spawnShell(const char* command)
+{
+    pid_t pid = -1;
+    const char* argv[] = {"sh", "-c", command, nullptr};
+    if (posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+    return pid;
+}
+
+}  // namespace
+
+TEST_F(EventWaitWindow, SleepsOnTheWindowsConnection)
+{
+    EventWait wait;
+    wait.start();
+    ASSERT_GE(wait.displayFd(), 0) << "no X connection found";
+    EXPECT_EQ(wait.capMs(), EventWait::DISPLAY_CAP_MS);
+    wait.setCapMs(600000);
+
+    // What opening the window brought, until the X server has been quiet
+    // for a while.
+    SDL_Event e;
+    while (wait.next(e, true, SDL_GetTicks() + 300)) {
+    }
+
+    // Another client moves the pointer into the window, twice (the first
+    // may only enter it).
+    const pid_t mover = spawnShell("sleep 0.2; xdotool search --sync --name '^EventWaitWindowTest$' "
+                                   "mousemove --window %1 40 50 sleep 0.1 mousemove --window %1 60 70");
+    ASSERT_GT(mover, 0);
+    const Uint32 start = SDL_GetTicks();
+    const Uint32 limit = start + 20000;
+    bool moved = false;
+    while (!moved && wait.next(e, true, limit)) moved = e.type == SDL_MOUSEMOTION;
+    int status = 0;
+    waitpid(mover, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
+    EXPECT_TRUE(moved) << "the pointer's motion did not wake the wait";
+    EXPECT_LT(SDL_GetTicks() - start, 20000u);
+}
