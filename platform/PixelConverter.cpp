@@ -101,6 +101,44 @@ __attribute__((target("avx2"))) void expandRowAvx2(const std::uint16_t* src, std
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
     }
 }
+
+// The same, each pixel ANDed with `keep` and written k times: the eight
+// pixels of a register go out as k registers, register b holding pixels
+// (8 b + i) / k.
+__attribute__((target("avx2"))) void expandRowRepeatedAvx2(const std::uint16_t* src, std::uint32_t* dst, int n, int k,
+                                                           std::uint32_t keep)
+{
+    alignas(32) std::int32_t order[PixelConverter::MAX_REPEAT][8];
+    for (int b = 0; b < k; b++)
+        for (int i = 0; i < 8; i++) order[b][i] = (8 * b + i) / k;
+    __m256i pick[PixelConverter::MAX_REPEAT];
+    for (int b = 0; b < k; b++) pick[b] = _mm256_load_si256(reinterpret_cast<const __m256i*>(order[b]));
+    const __m256i five = _mm256_set1_epi16(31), six = _mm256_set1_epi16(63);
+    const __m256i k29 = _mm256_set1_epi16(29), k43 = _mm256_set1_epi16(43);
+    const __m256i alpha = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i kept = _mm256_set1_epi32(static_cast<int>(keep));
+    for (int x = 0; x + 16 <= n; x += 16) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i r5 = _mm256_srli_epi16(p, 11);
+        const __m256i b5 = _mm256_and_si256(p, five);
+        const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(p, 5), six);
+        const __m256i r8 = _mm256_add_epi16(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(_mm256_mullo_epi16(r5, k29), 7));
+        const __m256i b8 = _mm256_add_epi16(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(_mm256_mullo_epi16(b5, k29), 7));
+        const __m256i g8 =
+            _mm256_add_epi16(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(_mm256_mullo_epi16(g6, k43), 10));
+        const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g8, 8), b8);
+        const __m256i ar = _mm256_or_si256(r8, alpha);
+        const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
+        const __m256i first = _mm256_and_si256(_mm256_permute2x128_si256(lo, hi, 0x20), kept);
+        const __m256i second = _mm256_and_si256(_mm256_permute2x128_si256(lo, hi, 0x31), kept);
+        std::uint32_t* out = dst + x * k;
+        for (int b = 0; b < k; b++)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), _mm256_permutevar8x32_epi32(first, pick[b]));
+        out += 8 * k;
+        for (int b = 0; b < k; b++)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), _mm256_permutevar8x32_epi32(second, pick[b]));
+    }
+}
 #endif
 
 // The widest vector loop of the CPU's and the build's, no wider than the
@@ -162,6 +200,29 @@ void PixelConverter::convertRow(const std::uint16_t* src, std::uint32_t* dst, in
         for (; x + 8 <= n; x += 8) expand8(src + x, dst + x);
 #endif
     for (; x < n; x++) dst[x] = high_[src[x] >> 8] | low_[src[x] & 0xFF];
+}
+
+void PixelConverter::convertRowRepeated(const std::uint16_t* src, std::uint32_t* dst, int n, int k,
+                                        std::uint32_t keep) const
+{
+    if (k < 1 || k > MAX_REPEAT || n <= 0) return;
+    int x = 0;
+#if defined(MORVANE_CONVERT_AVX2)
+    if (method_ == Method::Avx2) {
+        expandRowRepeatedAvx2(src, dst, n, k, keep);
+        x = n & ~15;
+    }
+#endif
+    // The rest converted into the end of its widened stretch, then spread
+    // from the left: no write reaches a converted pixel not yet read.
+    const int rest = n - x;
+    std::uint32_t* out = dst + x * k;
+    std::uint32_t* tail = out + rest * (k - 1);
+    convertRow(src + x, tail, rest);
+    for (int i = 0; i < rest; i++) {
+        const std::uint32_t v = tail[i] & keep;
+        for (int c = 0; c < k; c++) out[i * k + c] = v;
+    }
 }
 
 void PixelConverter::convert(const SDL_Surface* from, SDL_Surface* to, const SDL_Rect& rect) const

@@ -42,6 +42,11 @@ public:
     void convert(const SDL_Surface* from, SDL_Surface* to, const SDL_Rect& rect) const;
     // One row of n pixels.
     void convertRow(const std::uint16_t* src, std::uint32_t* dst, int n) const;
+    // One row of n pixels widened k times (1..MAX_REPEAT): each converted
+    // pixel, ANDed with `keep`, written k times in a row (n * k pixels).
+    // For a window shown at a whole scale, crisp; the rows below are copies.
+    static constexpr int MAX_REPEAT = 8;
+    void convertRowRepeated(const std::uint16_t* src, std::uint32_t* dst, int n, int k, std::uint32_t keep) const;
 
     // SDL 2's expansion of one 5-6-5 pixel to x8-r8-g8-b8, written out.
     static std::uint32_t sdl2Expansion(std::uint16_t p);

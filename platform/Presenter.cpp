@@ -182,7 +182,22 @@ SDL_Surface* Presenter::setMode(bool fullscreen)
     fullscreen_ = fullscreen;
     findWindow();
     if (!matchPicture()) return nullptr;
+    choosePath();
     return surface();
+}
+
+void Presenter::choosePath()
+{
+    direct_.detach();
+    renderer_behind_ = false;
+    const char* forced = std::getenv("MORVANE_PRESENT");
+    if (forced && std::strcmp(forced, "renderer") == 0) return;
+    if (!window_ || !picture_ || options_.smooth || converter_.method() == PixelConverter::Method::None) return;
+    if (renderer() != "software" || !direct_.attach(window_, width_, height_)) return;
+    // The renderer shows the picture once; the window's surface must then
+    // hold what the direct way would draw there, byte for byte.
+    presentThroughRenderer(nullptr, 0);
+    if (!direct_.shows(picture_, converter_)) direct_.detach();
 }
 
 bool Presenter::matchPicture()
@@ -234,6 +249,7 @@ SDL_Surface* Presenter::setFullscreen(bool on)
     // The same surface in the other mode where SDL can; else a new one.
     if (SDL_WM_ToggleFullScreen(surface_)) {
         fullscreen_ = on;
+        choosePath();
         return surface();
     }
     return setMode(on);
@@ -247,6 +263,22 @@ SDL_Surface* Presenter::reopen(bool fullscreen)
 void Presenter::present(const SDL_Rect* rects, int count)
 {
     if (!surface_ || !rects || count <= 0) return;
+    if (direct_.attached() && direct_.present(picture_, converter_, rects, count, false)) {
+        renderer_behind_ = true;
+        return;
+    }
+    presentThroughRenderer(rects, count);
+}
+
+void Presenter::presentThroughRenderer(const SDL_Rect* rects, int count)
+{
+    if (!rects || renderer_behind_) {
+        if (picture_)
+            converter_.convert(picture_, surface_, SDL_Rect{0, 0, static_cast<Uint16>(width_), static_cast<Uint16>(height_)});
+        SDL_UpdateRect(surface_, 0, 0, 0, 0);
+        renderer_behind_ = false;
+        return;
+    }
     if (picture_)
         for (int i = 0; i < count; i++) converter_.convert(picture_, surface_, rects[i]);
     SDL_UpdateRects(surface_, count, const_cast<SDL_Rect*>(rects));
@@ -270,8 +302,12 @@ void Presenter::windowSize(int* w, int* h) const
 void Presenter::presentAll()
 {
     if (!surface_) return;
-    if (picture_) converter_.convert(picture_, surface_, SDL_Rect{0, 0, static_cast<Uint16>(width_), static_cast<Uint16>(height_)});
-    SDL_UpdateRect(surface_, 0, 0, 0, 0);
+    const SDL_Rect all = {0, 0, static_cast<Uint16>(width_), static_cast<Uint16>(height_)};
+    if (direct_.attached() && direct_.present(picture_, converter_, &all, 1, true)) {
+        renderer_behind_ = true;
+        return;
+    }
+    presentThroughRenderer(nullptr, 0);
 }
 
 }  // namespace platform

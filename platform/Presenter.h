@@ -20,10 +20,21 @@
 // rasteriser: an X server that offers no direct rendering, as Xvfb or a
 // desktop without a graphics driver), its software renderer is chosen before
 // video starts, unless SDL_RENDER_DRIVER names one.
+//
+// Under SDL 2's software renderer, with crisp scaling and the presenter's
+// own picture, presented rectangles are written straight into the window's
+// surface at any whole scale (see WindowSurface): the same pixels in the
+// window, without sdl12-compat's texture and its stretch of the whole
+// window at every present. The way is taken only after the window's surface
+// was seen to hold what it would draw; a window size of no whole scale goes
+// through the renderer, after which sdl12-compat's picture is brought up to
+// date once. MORVANE_PRESENT=renderer keeps every present on the renderer
+// (for measuring).
 #ifndef MORVANE_PLATFORM_PRESENTER_H
 #define MORVANE_PLATFORM_PRESENTER_H
 
 #include "platform/PixelConverter.h"
+#include "platform/WindowSurface.h"
 
 #include <SDL/SDL.h>
 
@@ -96,6 +107,12 @@ public:
     // The name of SDL 2's renderer that draws the window ("opengl",
     // "software", ...); empty without one.
     std::string renderer() const;
+    // Presents go straight into the window's surface (at the last present:
+    // the window's size was a whole scale of the picture).
+    bool direct() const { return direct_.attached(); }
+    // The scale and the picture's place in the window of the last direct
+    // present (0 before one).
+    int directScale() const { return direct_.scale(); }
 
 private:
     SDL_Surface* setMode(bool fullscreen);
@@ -105,6 +122,12 @@ private:
     int screenDepth() const;
     // Makes or drops the picture of the presenter's own after a mode set.
     bool matchPicture();
+    // After a mode set: presents into the window's surface where that gives
+    // what the renderer shows.
+    void choosePath();
+    // Today's way: converted into sdl12-compat's screen surface, then its
+    // renderer (the whole picture when the direct way drew since).
+    void presentThroughRenderer(const SDL_Rect* rects, int count);
 
     PresentOptions options_;
     SDL_Surface* surface_ = nullptr;   // SDL's video surface
@@ -116,6 +139,10 @@ private:
     int scale_ = 1;
     bool fullscreen_ = false;
     void* window_ = nullptr;  // SDL 2's window under sdl12-compat
+    WindowSurface direct_;
+    // The direct way drew since sdl12-compat's screen surface last went
+    // through its renderer.
+    bool renderer_behind_ = false;
 };
 
 }  // namespace platform

@@ -164,6 +164,46 @@ TEST_F(PixelConverterTest, RectanglesChangeOnlyTheirPixels)
     SDL_FreeSurface(by_sdl);
 }
 
+// A row widened k times is each pixel of SDL's blit, masked, k times in a
+// row: every loop, every k, row lengths around the vector widths, and not
+// a pixel written beyond the row (the guard pixels keep their value).
+TEST_F(PixelConverterTest, RepeatedRowsAreEachPixelKTimes)
+{
+    SDL_Surface* from = picture(80, 1);
+    SDL_Surface* by_sdl = screen(80, 1, SCREENS[0]);
+    ASSERT_TRUE(from && by_sdl);
+    std::mt19937 rng(29);
+    PixelConverter converter;
+    ASSERT_TRUE(converter.setup(*from->format, *by_sdl->format));
+    constexpr Uint32 GUARD = 0xA5A5A5A5;
+    int cases = 0;
+    for (PixelConverter::Method method :
+         {PixelConverter::Method::Avx2, PixelConverter::Method::Sse2, PixelConverter::Method::Table}) {
+        if (method > converter.method()) continue;
+        converter.use(method);
+        for (int k = 1; k <= PixelConverter::MAX_REPEAT; k++)
+            for (int n : {1, 2, 7, 8, 15, 16, 17, 31, 32, 33, 47, 64, 79, 80})
+                for (Uint32 keep : {0x00FFFFFFu, 0xFFFFFFFFu}) {
+                    SCOPED_TRACE(::testing::Message() << "method " << static_cast<int>(method) << ", k " << k << ", n "
+                                                      << n << ", keep " << std::hex << keep);
+                    for (int x = 0; x < 80; x++) px16(from, x, 0) = static_cast<Uint16>(rng());
+                    SDL_FillRect(by_sdl, nullptr, 0);
+                    ASSERT_EQ(SDL_BlitSurface(from, nullptr, by_sdl, nullptr), 0);
+                    std::vector<Uint32> out(static_cast<size_t>(n) * k + 2, GUARD);
+                    converter.convertRowRepeated(static_cast<const std::uint16_t*>(from->pixels), out.data() + 1, n, k,
+                                                 keep);
+                    ASSERT_EQ(out.front(), GUARD);
+                    ASSERT_EQ(out.back(), GUARD);
+                    for (int i = 0; i < n * k; i++)
+                        ASSERT_EQ(out[1 + i], px32(by_sdl, i / k, 0) & keep) << "pixel " << i;
+                    cases++;
+                }
+    }
+    EXPECT_GE(cases, 8 * 14 * 2);
+    SDL_FreeSurface(from);
+    SDL_FreeSurface(by_sdl);
+}
+
 TEST_F(PixelConverterTest, FormatsItCannotTakeAreRefused)
 {
     struct Case {

@@ -4,13 +4,21 @@
 // would give; and a window SDL 2 would draw with OpenGL on the CPU is drawn
 // by its software renderer.
 #include "platform/Presenter.h"
+#include "platform/Sdl2.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
+
+// Xlib (for reading the window back) names a constant None, as the
+// converter names its lack of a loop.
+#include <SDL/SDL_syswm.h>
+#undef None
 
 using platform::PixelConverter;
 using platform::Presenter;
@@ -30,9 +38,9 @@ protected:
     void TearDown() override { SDL_Quit(); }
 
     // As the engine does: the presenter prepares, then SDL's video starts.
-    SDL_Surface* open(Presenter& presenter)
+    SDL_Surface* open(Presenter& presenter, int scale = 1)
     {
-        presenter.setScale(1);
+        presenter.setScale(scale);
         presenter.prepare();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             ADD_FAILURE() << SDL_GetError();
@@ -63,6 +71,9 @@ Uint32 px32(const SDL_Surface* s, int x, int y)
 
 TEST_F(PresenterWindow, PresentedRectanglesReachTheScreenAsSdlWouldConvertThem)
 {
+    // Through sdl12-compat's renderer, which shows its screen surface (the
+    // direct way into the window is compared with this one below).
+    setenv("MORVANE_PRESENT", "renderer", 1);
     Presenter presenter;
     SDL_Surface* picture = open(presenter);
     ASSERT_NE(picture, nullptr) << SDL_GetError();
@@ -167,4 +178,269 @@ TEST_F(PresenterWindow, ARendererThePlayerChoseStays)
     unsetenv("SDL_RENDER_DRIVER");
     if (renderer.empty() || renderer == "software") GTEST_SKIP() << "no OpenGL in this X server";
     EXPECT_EQ(renderer, "opengl");
+}
+
+namespace {
+
+// What the window shows: SDL 2's window surface (all 32 bits of each pixel)
+// and the X server's picture of the window (its 24 bits).
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<Uint32> surface, x_image;
+    int direct_scale = 0;  // the direct way's scale at the shot, 0 when it was not taken
+};
+
+struct Sdl2Calls {
+    platform::sdl2::Surface* (*get_surface)(void*) =
+        reinterpret_cast<platform::sdl2::Surface* (*)(void*)>(platform::sdl2::function("SDL_GetWindowSurface"));
+    void (*set_size)(void*, int, int) =
+        reinterpret_cast<void (*)(void*, int, int)>(platform::sdl2::function("SDL_SetWindowSize"));
+    void (*get_size)(void*, int*, int*) =
+        reinterpret_cast<void (*)(void*, int*, int*)>(platform::sdl2::function("SDL_GetWindowSize"));
+    void* (*get_window)() = reinterpret_cast<void* (*)()>(dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow"));
+    bool complete() const { return get_surface && set_size && get_size && get_window; }
+};
+
+// libX11, over a connection of the test's own.
+struct XReader {
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    Display* (*open_display)(const char*) = lib ? reinterpret_cast<Display* (*)(const char*)>(dlsym(lib, "XOpenDisplay")) : nullptr;
+    int (*close_display)(Display*) = lib ? reinterpret_cast<int (*)(Display*)>(dlsym(lib, "XCloseDisplay")) : nullptr;
+    XImage* (*get_image)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) =
+        lib ? reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
+                  dlsym(lib, "XGetImage"))
+            : nullptr;
+    int (*clear_area)(Display*, Window, int, int, unsigned, unsigned, Bool) =
+        lib ? reinterpret_cast<int (*)(Display*, Window, int, int, unsigned, unsigned, Bool)>(dlsym(lib, "XClearArea"))
+            : nullptr;
+    int (*sync)(Display*, Bool) = lib ? reinterpret_cast<int (*)(Display*, Bool)>(dlsym(lib, "XSync")) : nullptr;
+    Display* display = open_display ? open_display(nullptr) : nullptr;
+    ~XReader()
+    {
+        if (display) close_display(display);
+    }
+    bool usable() const { return display && get_image && clear_area && sync; }
+};
+
+Window xWindow()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return SDL_GetWMInfo(&info) == 1 ? info.info.x11.window : 0;
+}
+
+// Random pictures, rectangles and window sizes, played the same way
+// through the renderer and through the window's surface.
+class Play {
+public:
+    Play(Presenter& presenter, int scale) : presenter_(presenter), scale_(scale) {}
+
+    bool start()
+    {
+        picture_ = presenter_.surface();
+        window_ = sdl2_.complete() ? sdl2_.get_window() : nullptr;
+        x_window_ = xWindow();
+        return picture_ && window_ && x_window_ && x_.usable();
+    }
+
+    // New pixels in a few random rectangles of the picture.
+    void scribble(int n)
+    {
+        for (int i = 0; i < n; i++) {
+            const SDL_Rect r = randomRect();
+            for (int y = r.y; y < r.y + r.h; y++)
+                for (int x = r.x; x < r.x + r.w; x++)
+                    reinterpret_cast<Uint16*>(static_cast<Uint8*>(picture_->pixels) + y * picture_->pitch)[x] =
+                        static_cast<Uint16>(rng_());
+        }
+    }
+
+    // Presents of random rectangles, each after new pixels in them; with
+    // `unshown`, also pixels changed that no present names (they stay off the
+    // screen until the whole picture is shown).
+    void presents(int n, bool unshown)
+    {
+        for (int i = 0; i < n; i++) {
+            SDL_Rect rects[4];
+            const int count = 1 + static_cast<int>(rng_() % 4);
+            for (int j = 0; j < count; j++) {
+                rects[j] = randomRect();
+                for (int y = rects[j].y; y < rects[j].y + rects[j].h; y++)
+                    for (int x = rects[j].x; x < rects[j].x + rects[j].w; x++)
+                        reinterpret_cast<Uint16*>(static_cast<Uint8*>(picture_->pixels) + y * picture_->pitch)[x] =
+                            static_cast<Uint16>(rng_());
+            }
+            if (unshown) scribble(1);
+            presenter_.present(rects, count);
+            direct_scale_ = presenter_.direct() ? presenter_.directScale() : 0;
+        }
+    }
+
+    // As the engine's event loop: an exposure or regained focus shows the
+    // whole picture. Until nothing has come for a while.
+    void settle()
+    {
+        Uint32 quiet_since = SDL_GetTicks();
+        const Uint32 started = quiet_since;
+        while (SDL_GetTicks() - quiet_since < 250 && SDL_GetTicks() - started < 3000) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+                quiet_since = SDL_GetTicks();
+                if (event.type == SDL_VIDEOEXPOSE || (event.type == SDL_ACTIVEEVENT && event.active.gain))
+                    presenter_.presentAll();
+            }
+            SDL_Delay(10);
+        }
+    }
+
+    bool resize(int w, int h)
+    {
+        sdl2_.set_size(window_, w, h);
+        for (int i = 0; i < 300; i++) {
+            settle();
+            int now_w = 0, now_h = 0;
+            sdl2_.get_size(window_, &now_w, &now_h);
+            if (now_w == w && now_h == h) return true;
+        }
+        return false;
+    }
+
+    // An exposure of the whole window, after its surface was written over
+    // (as if its memory had been lost): the whole window is drawn again.
+    void expose()
+    {
+        platform::sdl2::Surface* s = sdl2_.get_surface(window_);
+        if (s) std::memset(s->pixels, 0x55, static_cast<size_t>(s->pitch) * s->h);
+        x_.clear_area(x_.display, x_window_, 0, 0, 0, 0, True);
+        x_.sync(x_.display, False);
+        settle();
+    }
+
+    Shot shot()
+    {
+        Shot shot;
+        shot.direct_scale = direct_scale_;
+        const platform::sdl2::Surface* s = sdl2_.get_surface(window_);
+        if (!s) return shot;
+        shot.w = s->w;
+        shot.h = s->h;
+        for (int y = 0; y < s->h; y++) {
+            const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+            shot.surface.insert(shot.surface.end(), row, row + s->w);
+        }
+        x_.sync(x_.display, False);
+        if (XImage* image = x_.get_image(x_.display, x_window_, 0, 0, s->w, s->h, AllPlanes, ZPixmap)) {
+            if (image->bits_per_pixel == 32)
+                for (int y = 0; y < s->h; y++) {
+                    const Uint32* row = reinterpret_cast<const Uint32*>(image->data + y * image->bytes_per_line);
+                    for (int x = 0; x < s->w; x++) shot.x_image.push_back(row[x] & 0xFFFFFF);
+                }
+            image->f.destroy_image(image);
+        }
+        return shot;
+    }
+
+private:
+    SDL_Rect randomRect()
+    {
+        const int x = static_cast<int>(rng_() % W), y = static_cast<int>(rng_() % H);
+        const int w = 1 + static_cast<int>(rng_() % std::min(W - x, 90));
+        const int h = 1 + static_cast<int>(rng_() % std::min(H - y, 70));
+        return SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
+    }
+
+    Presenter& presenter_;
+    int scale_;
+    SDL_Surface* picture_ = nullptr;
+    void* window_ = nullptr;
+    Window x_window_ = 0;
+    Sdl2Calls sdl2_;
+    XReader x_;
+    std::mt19937 rng_{1234};
+    int direct_scale_ = 0;
+};
+
+// The number of pixels that differ (-1 for pictures of other sizes), and
+// where the first one is.
+int differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b, int w, std::string* first)
+{
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != b[i] && n++ == 0 && w > 0)
+            *first = "first at (" + std::to_string(i % w) + ", " + std::to_string(i / w) + ")";
+    return n;
+}
+
+}  // namespace
+
+// The window shows, pixel for pixel, what the renderer's way shows: after
+// presents of random rectangles (with other pixels changed unshown), in a
+// window resized to a whole scale with bars beside or above the picture, in
+// one of no whole scale (the renderer draws it) and back, and after an
+// exposure of a window whose surface was lost.
+TEST_F(PresenterWindow, TheWindowsSurfaceShowsWhatTheRendererShows)
+{
+    struct Stage {
+        const char* what;
+        int extra_w, extra_h;  // the window's size: the picture's times the scale, and this
+        bool whole;            // a whole scale: drawn directly
+    };
+    const Stage stages[] = {
+        {"opened", 0, 0, true},
+        {"bars left and right", 41, 0, true},
+        {"no whole scale", 41, 17, false},
+        {"bars above and below", 0, 31, true},
+        {"exposed", 0, 31, true},
+    };
+    for (int scale : {1, 3}) {
+        SCOPED_TRACE(::testing::Message() << "scale " << scale);
+        std::vector<Shot> shots[2];
+        for (int way = 0; way < 2; way++) {
+            SCOPED_TRACE(way == 0 ? "through the renderer" : "into the window's surface");
+            if (way == 0) setenv("MORVANE_PRESENT", "renderer", 1);
+            else unsetenv("MORVANE_PRESENT");
+            {
+                Presenter presenter;
+                presenter.setScale(scale);
+                ASSERT_NE(open(presenter, scale), nullptr) << SDL_GetError();
+                if (!on_x11_ || presenter.renderer() != "software") GTEST_SKIP() << "not SDL 2's software renderer on X11";
+                if (presenter.conversion() == PixelConverter::Method::None) GTEST_SKIP() << "the desktop is not 32 bits";
+                EXPECT_EQ(presenter.direct(), way == 1);
+                Play play(presenter, scale);
+                ASSERT_TRUE(play.start()) << "no SDL 2 window or X connection";
+                play.settle();
+                for (const Stage& stage : stages) {
+                    SCOPED_TRACE(stage.what);
+                    if (std::strcmp(stage.what, "exposed") == 0) {
+                        play.expose();
+                    } else if (stage.extra_w || stage.extra_h) {
+                        ASSERT_TRUE(play.resize(W * scale + stage.extra_w, H * scale + stage.extra_h));
+                    }
+                    // Unshown changes only before the first change of the
+                    // window (an exposure shows them, whenever it comes).
+                    play.presents(40, &stage == &stages[0]);
+                    play.settle();
+                    shots[way].push_back(play.shot());
+                    EXPECT_EQ(shots[way].back().direct_scale, way == 1 && stage.whole ? scale : 0);
+                }
+            }
+            SDL_Quit();
+        }
+        for (size_t i = 0; i < shots[0].size(); i++) {
+            SCOPED_TRACE(stages[i].what);
+            const Shot &by_renderer = shots[0][i], &direct = shots[1][i];
+            EXPECT_EQ(direct.w, W * scale + stages[i].extra_w);
+            EXPECT_EQ(direct.h, H * scale + stages[i].extra_h);
+            EXPECT_EQ(direct.w, by_renderer.w);
+            EXPECT_EQ(direct.h, by_renderer.h);
+            EXPECT_FALSE(by_renderer.surface.empty());
+            EXPECT_EQ(by_renderer.x_image.size(), by_renderer.surface.size()) << "no picture from the X server";
+            std::string where;
+            EXPECT_EQ(differing(direct.surface, by_renderer.surface, direct.w, &where), 0)
+                << "window surface pixels differ, " << where;
+            EXPECT_EQ(differing(direct.x_image, by_renderer.x_image, direct.w, &where), 0)
+                << "X server pixels differ, " << where;
+        }
+    }
 }
