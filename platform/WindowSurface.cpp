@@ -114,12 +114,38 @@ void WindowSurface::drawRect(const Placement& at, const SDL_Surface* picture, co
     }
 }
 
+bool WindowSurface::changedPart(const SDL_Surface* picture, int* x0, int* y0, int* x1, int* y1) const
+{
+    int left = *x1, right = *x0, top = *y1, bottom = *y0;
+    const size_t n = static_cast<size_t>(*x1 - *x0);
+    for (int r = *y0; r < *y1; r++) {
+        const auto* now =
+            reinterpret_cast<const std::uint16_t*>(static_cast<const Uint8*>(picture->pixels) + r * picture->pitch) + *x0;
+        const std::uint16_t* was = &shown_[static_cast<size_t>(r) * width_ + *x0];
+        if (std::memcmp(now, was, n * 2) == 0) continue;
+        size_t first = 0, last = n - 1;
+        while (now[first] == was[first]) first++;
+        while (now[last] == was[last]) last--;
+        left = std::min(left, *x0 + static_cast<int>(first));
+        right = std::max(right, *x0 + static_cast<int>(last) + 1);
+        top = std::min(top, r);
+        bottom = r + 1;
+    }
+    if (bottom <= top) return false;
+    *x0 = left;
+    *x1 = right;
+    *y0 = top;
+    *y1 = bottom;
+    return true;
+}
+
 bool WindowSurface::present(const SDL_Surface* picture, const PixelConverter& converter, const SDL_Rect* rects,
                             int count, bool whole)
 {
     if (!window_ || !picture || picture->w != width_ || picture->h != height_ || picture->format->BytesPerPixel != 2)
         return false;
     const Api& api = Api::get();
+    shown_.resize(static_cast<size_t>(width_) * height_);
     for (int attempt = 0; attempt < 2; attempt++) {
         Placement at{};
         if (!place(&at)) {
@@ -154,13 +180,22 @@ bool WindowSurface::present(const SDL_Surface* picture, const PixelConverter& co
             }
             drawRect(at, picture, converter, 0, 0, width_, height_);
             pushed_.insert(pushed_.end(), {0, 0, s->w, s->h});
+            for (int r = 0; r < height_; r++)
+                std::memcpy(&shown_[static_cast<size_t>(r) * width_],
+                            static_cast<const Uint8*>(picture->pixels) + r * picture->pitch, width_ * 2);
         } else {
             for (int i = 0; i < count; i++) {
-                const int x0 = std::max<int>(rects[i].x, 0), y0 = std::max<int>(rects[i].y, 0);
-                const int x1 = std::min<int>(rects[i].x + rects[i].w, width_);
-                const int y1 = std::min<int>(rects[i].y + rects[i].h, height_);
-                if (x1 <= x0 || y1 <= y0) continue;
+                int x0 = std::max<int>(rects[i].x, 0), y0 = std::max<int>(rects[i].y, 0);
+                int x1 = std::min<int>(rects[i].x + rects[i].w, width_);
+                int y1 = std::min<int>(rects[i].y + rects[i].h, height_);
+                // Only what differs from the pixels the window shows.
+                if (x1 <= x0 || y1 <= y0 || !changedPart(picture, &x0, &y0, &x1, &y1)) continue;
                 drawRect(at, picture, converter, x0, y0, x1 - x0, y1 - y0);
+                for (int r = y0; r < y1; r++)
+                    std::memcpy(&shown_[static_cast<size_t>(r) * width_ + x0],
+                                reinterpret_cast<const std::uint16_t*>(static_cast<const Uint8*>(picture->pixels) +
+                                                                       r * picture->pitch) + x0,
+                                static_cast<size_t>(x1 - x0) * 2);
                 pushed_.insert(pushed_.end(),
                                {at.left + x0 * at.k, at.top + y0 * at.k, (x1 - x0) * at.k, (y1 - y0) * at.k});
             }

@@ -6,7 +6,8 @@
 // (X11: shared memory). At a whole scale k (the window's inside k times the
 // picture on one side and at least that on the other) each presented
 // rectangle is converted here, every pixel k x k, into its place between the
-// bars, and only those rectangles go to the screen: none of sdl12-compat's
+// bars, and only those rectangles go to the screen (narrowed to the pixels
+// that differ from those it shows): none of sdl12-compat's
 // texture upload and stretch of the whole window. The bytes are the ones the
 // renderer's way leaves in the window (checked against it when the way is
 // taken, see Presenter). Any other size of the window is left to the renderer.
@@ -63,6 +64,9 @@ public:
 private:
     struct Placement;
     bool place(Placement* at);
+    // Narrows the rectangle to the box of the picture's pixels that differ
+    // from those the window shows; false when none does.
+    bool changedPart(const SDL_Surface* picture, int* x0, int* y0, int* x1, int* y1) const;
     void drawRect(const Placement& at, const SDL_Surface* picture, const PixelConverter& converter, int x, int y, int w,
                   int h) const;
 
@@ -76,6 +80,8 @@ private:
     int scale_ = 0, left_ = 0, top_ = 0;
     std::uint32_t keep_ = 0;  // the window's colour bits; the others stay 0
     std::vector<int> pushed_;  // SDL 2's rectangles (x, y, w, h ints)
+    // The 16-bit pixels the window shows (since its last whole drawing).
+    std::vector<std::uint16_t> shown_;
 };
 
 }  // namespace platform

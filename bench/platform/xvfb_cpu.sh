@@ -4,9 +4,12 @@
 #  - a skip-mode play of the whole demo: the title clicked, English chosen,
 #    `s` pressed, until the game ends; total user+sys CPU of the process;
 #  - a 6 s cross-fade game (two 3 s fades): CPU of the process during the
-#    fades divided by the frames put on the screen (SDL_UpdateRects calls,
-#    counted by a small preloaded library), and the same game waiting for
-#    as long without drawing (what the waiting alone costs a second).
+#    fades divided by the frames put on the screen (one per present of the
+#    engine: SDL_UpdateRects/SDL_UpdateRect calls through sdl12-compat's
+#    renderer, SDL_UpdateWindowSurfaceRects calls where the presenter writes
+#    into SDL 2's window surface; counted by a small preloaded library), and
+#    the same game waiting for as long without drawing (what the waiting
+#    alone costs a second).
 # Usage: xvfb_cpu.sh NEW_MORVANE OLD_MORVANE [FONT [DEMO_DIR]]
 # XVFB_SCREEN sets the X screen (640x480x24: both builds open a 1x window;
 # 1920x1080x24: the new one opens its default 4x window).
@@ -21,8 +24,10 @@ for tool in xvfb-run xdotool cc; do command -v $tool >/dev/null 2>&1 || { echo "
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvane-xcpu-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-# Counts SDL_UpdateRects/SDL_UpdateRect calls into a shared page, so that
-# counting costs no system call.
+# Counts SDL_UpdateRects/SDL_UpdateRect and SDL_UpdateWindowSurfaceRects
+# calls into a shared page, so that counting costs no system call. The
+# presenter takes SDL 2's function from the process's scope first, so this
+# one is called; it calls the one of the libSDL2 sdl12-compat loaded.
 cat > "$WORK/count.c" <<'C'
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -51,6 +56,18 @@ void SDL_UpdateRect(void* s, int x, int y, unsigned w, unsigned h)
     if (!real) { real = (void (*)(void*, int, int, unsigned, unsigned))dlsym(RTLD_NEXT, "SDL_UpdateRect"); init(); }
     if (counter) (*counter)++;
     real(s, x, y, w, h);
+}
+int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int n)
+{
+    static int (*real)(void*, const void*, int);
+    if (!real) {
+        void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (sdl2) real = (int (*)(void*, const void*, int))dlsym(sdl2, "SDL_UpdateWindowSurfaceRects");
+        init();
+        if (!real) return -1;
+    }
+    if (counter) (*counter)++;
+    return real(window, rects, n);
 }
 C
 cc -O2 -shared -fPIC -o "$WORK/count.so" "$WORK/count.c" -ldl || exit 1

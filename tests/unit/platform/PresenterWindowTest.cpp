@@ -249,13 +249,12 @@ public:
         for (int i = 0; i < n; i++) {
             const SDL_Rect r = randomRect();
             for (int y = r.y; y < r.y + r.h; y++)
-                for (int x = r.x; x < r.x + r.w; x++)
-                    reinterpret_cast<Uint16*>(static_cast<Uint8*>(picture_->pixels) + y * picture_->pitch)[x] =
-                        static_cast<Uint16>(rng_());
+                for (int x = r.x; x < r.x + r.w; x++) pixel(x, y) = static_cast<Uint16>(rng_());
         }
     }
 
-    // Presents of random rectangles, each after new pixels in them; with
+    // Presents of random rectangles, each after new pixels in all of them or
+    // in a few places (or none); with
     // `unshown`, also pixels changed that no present names (they stay off the
     // screen until the whole picture is shown).
     void presents(int n, bool unshown)
@@ -265,10 +264,16 @@ public:
             const int count = 1 + static_cast<int>(rng_() % 4);
             for (int j = 0; j < count; j++) {
                 rects[j] = randomRect();
-                for (int y = rects[j].y; y < rects[j].y + rects[j].h; y++)
-                    for (int x = rects[j].x; x < rects[j].x + rects[j].w; x++)
-                        reinterpret_cast<Uint16*>(static_cast<Uint8*>(picture_->pixels) + y * picture_->pitch)[x] =
+                const SDL_Rect& r = rects[j];
+                if (rng_() % 2) {
+                    for (int y = r.y; y < r.y + r.h; y++)
+                        for (int x = r.x; x < r.x + r.w; x++) pixel(x, y) = static_cast<Uint16>(rng_());
+                } else {
+                    // A few pixels anywhere in it, or none.
+                    for (int n = static_cast<int>(rng_() % 5); n > 0; n--)
+                        pixel(r.x + static_cast<int>(rng_() % r.w), r.y + static_cast<int>(rng_() % r.h)) =
                             static_cast<Uint16>(rng_());
+                }
             }
             if (unshown) scribble(1);
             presenter_.present(rects, count);
@@ -341,6 +346,11 @@ public:
     }
 
 private:
+    Uint16& pixel(int x, int y)
+    {
+        return reinterpret_cast<Uint16*>(static_cast<Uint8*>(picture_->pixels) + y * picture_->pitch)[x];
+    }
+
     SDL_Rect randomRect()
     {
         const int x = static_cast<int>(rng_() % W), y = static_cast<int>(rng_() % H);
