@@ -1,5 +1,6 @@
 // The cost of putting one whole game frame (320 x 240 x 16), or a 32 x 32
-// rectangle of it, on the screen through the presenter: in a window at
+// rectangle of it, with every pixel changed since the last present (or
+// none: "unchanged"), on the screen through the presenter: in a window at
 // scale 1, 3 and 4, and fullscreen; written into SDL 2's window surface (the
 // presenter's way under SDL 2's software renderer), through sdl12-compat's
 // renderer (MORVANE_PRESENT=renderer), and with SDL converting
@@ -35,7 +36,8 @@ void fillNoise(SDL_Surface* s)
     SDL_UnlockSurface(s);
 }
 
-void BM_Present(benchmark::State& state, int scale, bool fullscreen, const char* conversion, int side = 0)
+void BM_Present(benchmark::State& state, int scale, bool fullscreen, const char* conversion, int side = 0,
+                bool unchanged = false)
 {
     setenv("MORVANE_PRESENT", conversion, 1);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
@@ -60,6 +62,13 @@ void BM_Present(benchmark::State& state, int scale, bool fullscreen, const char*
     SDL_Rect shown = {0, 0, W, H};
     if (side > 0) shown = {100, 100, static_cast<Uint16>(side), static_cast<Uint16>(side)};
     for (auto _ : state) {
+        // Every pixel of the rectangle changes (all bits flipped) unless
+        // the same picture is presented again.
+        if (!unchanged)
+            for (int y = shown.y; y < shown.y + shown.h; y++) {
+                Uint16* row = reinterpret_cast<Uint16*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch);
+                for (int x = shown.x; x < shown.x + shown.w; x++) row[x] ^= 0xFFFF;
+            }
         presenter.present(&shown, 1);
         SDL_PumpEvents();
     }
@@ -76,6 +85,9 @@ BENCHMARK_CAPTURE(BM_Present, window_scale3_renderer, 3, false, "renderer")->Uni
 BENCHMARK_CAPTURE(BM_Present, window_scale3_sdl_converts, 3, false, "sdl")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Present, window_scale4, 4, false, "")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Present, window_scale4_renderer, 4, false, "renderer")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Present, window_scale4_unchanged, 4, false, "", 0, true)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Present, window_scale4_rect32, 4, false, "", 32)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Present, window_scale4_rect32_renderer, 4, false, "renderer", 32)
     ->Unit(benchmark::kMicrosecond)

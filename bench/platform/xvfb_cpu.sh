@@ -24,10 +24,16 @@ for tool in xvfb-run xdotool cc; do command -v $tool >/dev/null 2>&1 || { echo "
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/morvane-xcpu-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-# Counts SDL_UpdateRects/SDL_UpdateRect and SDL_UpdateWindowSurfaceRects
-# calls into a shared page, so that counting costs no system call. The
-# presenter takes SDL 2's function from the process's scope first, so this
-# one is called; it calls the one of the libSDL2 sdl12-compat loaded.
+# Counts the engine's presents into a shared page, so that counting costs
+# no system call: SDL_UpdateRects/SDL_UpdateRect calls (through
+# sdl12-compat's renderer) and SDL_GetWindowSurface calls (the presenter
+# asks for SDL 2's window surface once at each present it writes there
+# itself). Beside them, in the page's second word, the presenter's
+# SDL_UpdateWindowSurfaceRects calls: the presents that put changed pixels
+# on the screen (a present whose pixels are all on the screen already
+# sends nothing). The presenter takes SDL 2's functions from the process's
+# scope first, so these are called; they call the ones of the libSDL2
+# sdl12-compat loaded.
 cat > "$WORK/count.c" <<'C'
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -38,35 +44,47 @@ cat > "$WORK/count.c" <<'C'
 static volatile long* counter;
 static void init(void)
 {
+    static int done;
+    if (done) return;
+    done = 1;
     const char* path = getenv("PRESENT_COUNT_FILE");
     int fd = path ? open(path, O_RDWR) : -1;
     if (fd >= 0) { counter = mmap(0, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0); close(fd); }
     if (counter == MAP_FAILED) counter = 0;
 }
+static void* sdl2(const char* name)
+{
+    void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    return lib ? dlsym(lib, name) : 0;
+}
 void SDL_UpdateRects(void* s, int n, void* r)
 {
     static void (*real)(void*, int, void*);
     if (!real) { real = (void (*)(void*, int, void*))dlsym(RTLD_NEXT, "SDL_UpdateRects"); init(); }
-    if (counter) (*counter)++;
+    if (counter) counter[0]++;
     real(s, n, r);
 }
 void SDL_UpdateRect(void* s, int x, int y, unsigned w, unsigned h)
 {
     static void (*real)(void*, int, int, unsigned, unsigned);
     if (!real) { real = (void (*)(void*, int, int, unsigned, unsigned))dlsym(RTLD_NEXT, "SDL_UpdateRect"); init(); }
-    if (counter) (*counter)++;
+    if (counter) counter[0]++;
     real(s, x, y, w, h);
+}
+void* SDL_GetWindowSurface(void* window)
+{
+    static void* (*real)(void*);
+    if (!real) { real = (void* (*)(void*))sdl2("SDL_GetWindowSurface"); init(); }
+    if (!real) return 0;
+    if (counter) counter[0]++;
+    return real(window);
 }
 int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int n)
 {
     static int (*real)(void*, const void*, int);
-    if (!real) {
-        void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-        if (sdl2) real = (int (*)(void*, const void*, int))dlsym(sdl2, "SDL_UpdateWindowSurfaceRects");
-        init();
-        if (!real) return -1;
-    }
-    if (counter) (*counter)++;
+    if (!real) { real = (int (*)(void*, const void*, int))sdl2("SDL_UpdateWindowSurfaceRects"); init(); }
+    if (!real) return -1;
+    if (counter) counter[1]++;
     return real(window, rects, n);
 }
 C
@@ -110,7 +128,8 @@ wait
 end=$(date +%s.%N)
 echo "$label demo: skip part $(echo "$end - $start" | bc) s wall; process times (user sys of children):"
 sed -n 2p "$WORK/times-$label.txt"
-echo "$label demo: $(od -An -tu8 -N8 "$WORK/demo-count-$label" | tr -d ' ') presents in all"
+echo "$label demo: $(od -An -tu8 -N8 "$WORK/demo-count-$label" | tr -d ' ') presents in all," \
+     "$(od -An -tu8 -j8 -N8 "$WORK/demo-count-$label" | tr -d ' ') of them changed pixels on the screen"
 
 # The cross-fades.
 head -c 4096 /dev/zero > "$WORK/count-$label"
@@ -118,8 +137,10 @@ PRESENT_COUNT_FILE="$WORK/count-$label" LD_PRELOAD="$WORK/count.so" "$bin" --roo
 pid=$!
 sleep 1.2
 t0=$(cputime $pid); f0=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
+p0=$(od -An -tu8 -j8 -N8 "$WORK/count-$label" | tr -d ' ')
 sleep 6.3
 t1=$(cputime $pid); f1=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
+p1=$(od -An -tu8 -j8 -N8 "$WORK/count-$label" | tr -d ' ')
 wait $pid
 "$bin" --root "$WORK/idle" --font "$FONT" > /dev/null 2>&1 &
 pid=$!
@@ -128,7 +149,7 @@ i0=$(cputime $pid)
 sleep 6.3
 i1=$(cputime $pid)
 wait $pid
-echo "$label fade: $((f1 - f0)) frames, $((t1 - t0)) us of CPU:" \
+echo "$label fade: $((f1 - f0)) frames ($((p1 - p0)) changed pixels on the screen), $((t1 - t0)) us of CPU:" \
      "$(echo "scale=1; ($t1 - $t0) / ($f1 - $f0)" | bc) us per frame;" \
      "waiting as long without drawing: $((i1 - i0)) us; the frames above that:" \
      "$(echo "scale=1; ($t1 - $t0 - $i1 + $i0) / ($f1 - $f0)" | bc) us per frame"

@@ -270,7 +270,7 @@ public:
                         for (int x = r.x; x < r.x + r.w; x++) pixel(x, y) = static_cast<Uint16>(rng_());
                 } else {
                     // A few pixels anywhere in it, or none.
-                    for (int n = static_cast<int>(rng_() % 5); n > 0; n--)
+                    for (int left = static_cast<int>(rng_() % 5); left > 0; left--)
                         pixel(r.x + static_cast<int>(rng_() % r.w), r.y + static_cast<int>(rng_() % r.h)) =
                             static_cast<Uint16>(rng_());
                 }
