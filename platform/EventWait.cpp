@@ -65,16 +65,16 @@ void drainWakeFd(int fd)
 }
 
 // The X connection of sdl12-compat's SDL 2 window, asked through SDL 2's
-// SDL_GetWindowWMInfo in the library sdl12-compat has loaded; -1 when video
-// does not run on X11.
-int displayConnectionFd()
+// SDL_GetWindowWMInfo in the library sdl12-compat has loaded, with libX11's
+// functions the wait calls on it; fd -1 when video does not run on X11.
+EventWait::Display displayConnection()
 {
+    EventWait::Display found;
     char driver[32] = "";
-    if (!SDL_VideoDriverName(driver, sizeof(driver)) || std::strcmp(driver, "x11") != 0) return -1;
+    if (!SDL_VideoDriverName(driver, sizeof(driver)) || std::strcmp(driver, "x11") != 0) return found;
     auto get_window = reinterpret_cast<void* (*)()>(dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow"));
     void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    int fd = -1;
     if (get_window && sdl2 && x11) {
         // SDL 2's SDL_version and SDL_SysWMinfo, of which the X11 member
         // (the Display first) is read.
@@ -96,20 +96,27 @@ int displayConnectionFd()
         auto get_version = reinterpret_cast<void (*)(Version*)>(dlsym(sdl2, "SDL_GetVersion"));
         auto get_wm_info = reinterpret_cast<int (*)(void*, WmInfo*)>(dlsym(sdl2, "SDL_GetWindowWMInfo"));
         auto connection_number = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XConnectionNumber"));
+        auto events_queued = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XEventsQueued"));
+        auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
         void* window = get_window();
-        if (get_version && get_wm_info && connection_number && window) {
+        if (get_version && get_wm_info && connection_number && events_queued && flush && window) {
             WmInfo info;
             std::memset(&info, 0, sizeof(info));
             get_version(&info.version);
             if (info.version.major == 2 && get_wm_info(window, &info) && info.subsystem == SYSWM_X11 &&
-                info.info.x11.display)
-                fd = connection_number(info.info.x11.display);
+                info.info.x11.display) {
+                found.fd = connection_number(info.info.x11.display);
+                found.display = info.info.x11.display;
+                found.events_queued = events_queued;
+                found.flush = flush;
+            }
         }
     }
     // Both stay loaded for SDL; this only drops the references taken here.
     if (x11) dlclose(x11);
     if (sdl2) dlclose(sdl2);
-    return fd;
+    if (found.fd < 0) found = EventWait::Display();
+    return found;
 }
 
 bool isInput(Uint8 type)
@@ -160,7 +167,9 @@ void EventWait::start()
         closeWakeFds();
         if (openWakeFds()) wake_owner = self;
     }
-    display_fd_ = displayConnectionFd();
+    display_ = displayConnection();
+    display_fd_ = display_.fd;
+    last_pump_ = SDL_GetTicks();
     char driver[32] = "";
     SDL_VideoDriverName(driver, sizeof(driver));
     const bool headless = std::strcmp(driver, "dummy") == 0;
@@ -172,11 +181,33 @@ void EventWait::start()
     started_ = true;
 }
 
+bool EventWait::pumpNeeded(bool display_quiet)
+{
+    // Without the X connection nothing tells what SDL would find.
+    if (display_fd_ < 0 || !display_.events_queued) return true;
+    if (SDL_GetTicks() - last_pump_ >= static_cast<Uint32>(PUMP_EVERY_MS)) return true;
+    // Read into Xlib's queue already (by a reply SDL waited for).
+    const int QUEUED_ALREADY = 0;
+    if (display_.events_queued(display_.display, QUEUED_ALREADY) > 0) return true;
+    if (display_quiet) return false;
+    pollfd fd = {display_fd_, POLLIN, 0};
+    return poll(&fd, 1, 0) != 0;
+}
+
+bool EventWait::take(SDL_Event& event, bool display_quiet)
+{
+    if (pumpNeeded(display_quiet)) {
+        last_pump_ = SDL_GetTicks();
+        return SDL_PollEvent(&event) == 1;
+    }
+    // What the engine and the other threads pushed.
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0;
+}
+
 bool EventWait::next(SDL_Event& event, bool timed, Uint32 deadline)
 {
-    // Whether the last sleep ended with nothing to read: SDL then has
-    // nothing new to pump either.
-    bool quiet = false;
+    // Whether the last sleep ended with nothing on the X connection.
+    bool display_quiet = false;
     int idle_display_wakes = 0;
     for (;;) {
         const int signal_number = QuitSignals::pending();
@@ -191,10 +222,13 @@ bool EventWait::next(SDL_Event& event, bool timed, Uint32 deadline)
         Uint32 now = SDL_GetTicks();
         if (timed && static_cast<Sint32>(now - deadline) >= 0) {
             // What came meanwhile is queued behind the report.
-            if (!quiet) SDL_PumpEvents();
+            if (pumpNeeded(display_quiet)) {
+                last_pump_ = now;
+                SDL_PumpEvents();
+            }
             return false;
         }
-        if (SDL_PollEvent(&event)) {
+        if (take(event, display_quiet)) {
             if (isInput(event.type)) {
                 input_seen_ = true;
                 input_seen_at_ = SDL_GetTicks();
@@ -213,14 +247,18 @@ bool EventWait::next(SDL_Event& event, bool timed, Uint32 deadline)
         const int wake_fd = wake_read_fd.load();
         if (wake_fd >= 0) fds[count++] = {wake_fd, POLLIN, 0};
         const bool watch_display = display_fd_ >= 0 && idle_display_wakes < IDLE_DISPLAY_WAKES;
-        if (watch_display) fds[count++] = {display_fd_, POLLIN, 0};
-        if (!watch_display && display_fd_ >= 0) {
+        if (watch_display) {
+            fds[count++] = {display_fd_, POLLIN, 0};
+            // Requests SDL left in Xlib's buffer go out before the sleep.
+            display_.flush(display_.display);
+        }
+        else if (display_fd_ >= 0) {
             ms = std::min(ms, static_cast<int>(POLL_CAP_MS));
             idle_display_wakes = 0;
         }
         sleeps_++;
         const int ready = poll(fds, static_cast<nfds_t>(count), ms);
-        quiet = ready == 0;
+        display_quiet = watch_display && ready == 0;
         if (ready <= 0) continue;
         for (int i = 0; i < count; i++) {
             if (!fds[i].revents) continue;
@@ -239,6 +277,8 @@ bool EventWait::next(SDL_Event& event, bool timed, Uint32 deadline)
                 idle_display_wakes++;
             }
         }
+        // Woken by the other threads only: the X connection is as it was.
+        if (watch_display && !(fds[count - 1].revents)) display_quiet = true;
     }
 }
 

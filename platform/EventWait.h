@@ -28,6 +28,10 @@ public:
     // The dummy video driver has no input but the events pushed by the
     // engine's threads, which all wake the wait.
     static constexpr int HEADLESS_CAP_MS = 100;
+    // On an X connection SDL is pumped when the connection has something
+    // to read or Xlib holds events, and for its own timed work at least
+    // this often; else the wait only takes what was pushed.
+    static constexpr int PUMP_EVERY_MS = 50;
 
     // Wakes a wait from any thread or a signal handler: one write() on a
     // descriptor (async-signal-safe). Before the first start() it does nothing.
@@ -55,7 +59,23 @@ public:
     // How many times the wait has slept in poll() (for tests and measuring).
     unsigned long sleeps() const { return sleeps_; }
 
+    // The X connection and the libX11 functions called on it.
+    struct Display {
+        int fd = -1;
+        void* display = nullptr;
+        int (*events_queued)(void*, int) = nullptr;
+        int (*flush)(void*) = nullptr;
+    };
+
 private:
+    // Whether pumping SDL may bring an event (`display_quiet`: the last
+    // sleep saw nothing on the X connection).
+    bool pumpNeeded(bool display_quiet);
+    // The next event, pumped or only taken from the queue.
+    bool take(SDL_Event& event, bool display_quiet);
+
+    Display display_;
+    Uint32 last_pump_ = 0;
     bool started_ = false;
     int display_fd_ = -1;
     int cap_ms_ = POLL_CAP_MS;

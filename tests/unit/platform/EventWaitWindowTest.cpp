@@ -1,6 +1,7 @@
 // The engine's wait for events in a real X window (the test runs under
 // Xvfb): it sleeps on the window's X connection, so that the pointer moved
-// by another client wakes a wait that has no cap of its own.
+// by another client wakes a wait that has no cap of its own, and takes what
+// was pushed without waiting for the connection.
 #include "platform/EventWait.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,15 @@ TEST_F(EventWaitWindow, SleepsOnTheWindowsConnection)
     SDL_Event e;
     while (wait.next(e, true, SDL_GetTicks() + 300)) {
     }
+
+    // What the engine pushes itself is taken while the connection is quiet.
+    SDL_Event own = SDL_Event();
+    own.type = SDL_USEREVENT + 4;
+    ASSERT_EQ(SDL_PushEvent(&own), 0);
+    const unsigned long sleeps_before = wait.sleeps();
+    ASSERT_TRUE(wait.next(e, true, SDL_GetTicks() + 20000));
+    EXPECT_EQ(e.type, SDL_USEREVENT + 4);
+    EXPECT_EQ(wait.sleeps(), sleeps_before);
 
     // Another client moves the pointer into the window, twice (the first
     // may only enter it).
