@@ -106,6 +106,28 @@ void appendText(ScriptHandler& h, const char* text, size_t n)
     for (size_t i = 0; i < n; i++) h.addStringBuffer(text[i]);
 }
 
+// The number at p and the blanks after it, as the expression reader takes a
+// number: its digits wrap at 32 bits.
+inline int readNumber(char*& p)
+{
+    unsigned value = 0;
+    for (; isDigit(*p); p++) value = value * 10u + static_cast<unsigned>(*p - '0');
+    skipBlanks(p);
+    return static_cast<int>(value);
+}
+
+// Appends a number in full-width digits: formatted in place where the widest
+// fits, else through the append that knows the limit.
+inline void appendInteger(ScriptHandler& h, int value)
+{
+    if (h.string_length <= TOKEN_LIMIT - (ScriptHandler::INTEGER_TEXT_SIZE - 1)) {
+        h.string_length += ScriptHandler::getStringFromInteger(h.string_buffer + h.string_length, value, -1, false);
+        return;
+    }
+    char digits[ScriptHandler::INTEGER_TEXT_SIZE];
+    appendText(h, digits, static_cast<size_t>(ScriptHandler::getStringFromInteger(digits, value, -1, false)));
+}
+
 // Appends the name at p, lowered, to the token and returns the position
 // after it. Bytes are copied in runs while they fit (16 at a time up to
 // `wide_last`, see wideLast); at the limit the byte-wise append gives the
@@ -235,6 +257,79 @@ inline void takeBlank(char* buf, RunState& s, bool english)
     s.len += english || (s.digit_before && (s.len & 1));
 }
 
+#if defined(__SSE2__)
+// The 16-byte step of a run (see copyTextRunIn): the plain bytes and blanks
+// of the 16 at q taken in, up to the first byte a run does not take, as the
+// byte step takes them. Needs 16 readable bytes at q and 18 free places in
+// the token; `pack` where the CPU has SSSE3 and POPCNT. Returns how many
+// bytes of q it took.
+template <bool pack>
+__attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, RunState& s, bool english)
+{
+    const WideBytes w = loadWide(q);
+    const int n = w.plain_count;
+    const unsigned within = (1u << n) - 1;
+    const unsigned taken = ~w.blanks & within;
+    if (english) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + s.len), tabsAsSpaces(w.bytes));
+        s.len += n;
+        if (taken) s.under = q[31 - __builtin_clz(taken)] == '_';
+    }
+    else if (!(w.blanks & within)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + s.len), w.bytes);
+        s.len += n;
+        if (n > 0) {
+            s.under = q[n - 1] == '_';
+            s.digit_before = isDigit(q[n - 1]);
+        }
+    }
+    else if constexpr (pack) {
+        // The blanks are dropped and the other bytes packed; the first blank
+        // after a digit stays, as a space, where the token's length is odd
+        // there (see takeBlank).
+        unsigned keep = taken;
+        for (unsigned after_digit = ((w.digits << 1) | s.digit_before) & w.blanks & within; after_digit;
+             after_digit &= after_digit - 1) {
+            const unsigned at = after_digit & (0u - after_digit);
+            if ((s.len + __builtin_popcount(keep & (at - 1))) & 1) keep |= at;
+        }
+        s.len += packBytes(tabsAsSpaces(w.bytes), keep, buf + s.len);
+        if (taken) {
+            const char last = q[31 - __builtin_clz(taken)];
+            s.under = last == '_';
+            s.digit_before = isDigit(last);
+        }
+    }
+    else if (!(((w.digits << 1) | s.digit_before) & w.blanks & within)) {
+        // No blank after a digit: the blanks are dropped, the other bytes
+        // kept.
+        const unsigned keep = ~w.blanks & within;
+        for (int i = 0; i < n; i++) {
+            buf[s.len] = q[i];
+            s.len += (keep >> i) & 1;
+        }
+        if (keep) {
+            const char last = q[31 - __builtin_clz(keep)];
+            s.under = last == '_';
+            s.digit_before = isDigit(last);
+        }
+    }
+    else {
+        // Without a jump per byte: each byte is stored, and the length moves
+        // on over those that stay (see takeBlank).
+        for (int i = 0; i < n; i++) {
+            const char c = q[i];
+            const bool blank = (w.blanks >> i) & 1;
+            buf[s.len] = blank ? ' ' : c;
+            s.len += (!blank) | (s.digit_before & (s.len & 1));
+            s.digit_before = blank ? s.digit_before : isDigit(c);
+            s.under = blank ? s.under : c == '_';
+        }
+    }
+    return n;
+}
+#endif
+
 // Copies the run of display text at p that needs no look beyond its own
 // bytes into the token, as the character loop does one byte at a time:
 // plain bytes, two-byte characters when `leads` (no click characters to
@@ -244,79 +339,21 @@ inline void takeBlank(char* buf, RunState& s, bool english)
 // so that the loop's own appends meet the limit exactly where they always
 // did. Where `wide_last` is set (the run lies in a buffer that has 16
 // readable bytes at every position up to it), bytes are classified 16 at a
-// time. Returns whether the last plain byte copied was '_' (or `under` when
-// none was).
+// time. `digit_before` carries on a run that readPlainText began. Returns
+// whether the last plain byte copied was '_' (or `under` when none was).
 template <bool pack>
 __attribute__((always_inline)) inline bool copyTextRunIn(ScriptHandler& h, const CharClasses& cls, char*& p,
-                                                         const char* wide_last, bool english, bool leads, bool under)
+                                                         const char* wide_last, bool english, bool leads, bool under,
+                                                         bool digit_before)
 {
     char* q = p;
     char* const buf = h.string_buffer;
-    RunState s{h.string_length, false, under};
+    RunState s{h.string_length, digit_before, under};
     const bool wide = wide_last && cls.asciiIsPlain();
     while (s.len <= TOKEN_LIMIT - 2) {
 #if defined(__SSE2__)
         if (wide && q <= wide_last && s.len <= TOKEN_LIMIT - 18) {
-            const WideBytes w = loadWide(q);
-            const int n = w.plain_count;
-            const unsigned within = (1u << n) - 1;
-            const unsigned taken = ~w.blanks & within;
-            if (english) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + s.len), tabsAsSpaces(w.bytes));
-                s.len += n;
-                if (taken) s.under = q[31 - __builtin_clz(taken)] == '_';
-            }
-            else if (!(w.blanks & within)) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + s.len), w.bytes);
-                s.len += n;
-                if (n > 0) {
-                    s.under = q[n - 1] == '_';
-                    s.digit_before = isDigit(q[n - 1]);
-                }
-            }
-            else if constexpr (pack) {
-                // The blanks are dropped and the other bytes packed; the
-                // first blank after a digit stays, as a space, where the
-                // token's length is odd there (see takeBlank).
-                unsigned keep = taken;
-                for (unsigned after_digit = ((w.digits << 1) | s.digit_before) & w.blanks & within; after_digit;
-                     after_digit &= after_digit - 1) {
-                    const unsigned at = after_digit & (0u - after_digit);
-                    if ((s.len + __builtin_popcount(keep & (at - 1))) & 1) keep |= at;
-                }
-                s.len += packBytes(tabsAsSpaces(w.bytes), keep, buf + s.len);
-                if (taken) {
-                    const char last = q[31 - __builtin_clz(taken)];
-                    s.under = last == '_';
-                    s.digit_before = isDigit(last);
-                }
-            }
-            else if (!(((w.digits << 1) | s.digit_before) & w.blanks & within)) {
-                // No blank after a digit: the blanks are dropped, the other
-                // bytes kept.
-                const unsigned keep = ~w.blanks & within;
-                for (int i = 0; i < n; i++) {
-                    buf[s.len] = q[i];
-                    s.len += (keep >> i) & 1;
-                }
-                if (keep) {
-                    const char last = q[31 - __builtin_clz(keep)];
-                    s.under = last == '_';
-                    s.digit_before = isDigit(last);
-                }
-            }
-            else {
-                // Without a jump per byte: each byte is stored, and the
-                // length moves on over those that stay (see takeBlank).
-                for (int i = 0; i < n; i++) {
-                    const char c = q[i];
-                    const bool blank = (w.blanks >> i) & 1;
-                    buf[s.len] = blank ? ' ' : c;
-                    s.len += (!blank) | (s.digit_before & (s.len & 1));
-                    s.digit_before = blank ? s.digit_before : isDigit(c);
-                    s.under = blank ? s.under : c == '_';
-                }
-            }
+            const int n = takeWide16<pack>(q, buf, s, english);
             q += n;
             if (n == 16) continue;
         }
@@ -363,23 +400,122 @@ __attribute__((always_inline)) inline bool copyTextRunIn(ScriptHandler& h, const
 #if defined(__SSE2__)
 __attribute__((target("ssse3,popcnt"))) bool copyTextRunPacked(ScriptHandler& h, const CharClasses& cls, char*& p,
                                                                 const char* wide_last, bool english, bool leads,
-                                                                bool under)
+                                                                bool under, bool digit_before)
 {
-    return copyTextRunIn<true>(h, cls, p, wide_last, english, leads, under);
+    return copyTextRunIn<true>(h, cls, p, wide_last, english, leads, under, digit_before);
 }
 #else
 bool copyTextRunPacked(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool english,
-                       bool leads, bool under)
+                       bool leads, bool under, bool digit_before)
 {
-    return copyTextRunIn<false>(h, cls, p, wide_last, english, leads, under);
+    return copyTextRunIn<false>(h, cls, p, wide_last, english, leads, under, digit_before);
 }
 #endif
 
 bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool english, bool leads,
-                 bool under)
+                 bool under, bool digit_before)
 {
-    return copyTextRunIn<false>(h, cls, p, wide_last, english, leads, under);
+    return copyTextRunIn<false>(h, cls, p, wide_last, english, leads, under, digit_before);
 }
+
+#if defined(__SSE2__)
+// Display text read from the script outside English text and text
+// subroutines (whose rules the character loop in readToken keeps), in one
+// loop: runs of plain bytes, blanks and two-byte characters, "%12" and "$3"
+// (`numbers`: the expression reader would not be nested too deeply by
+// them), the click waits and the line end, each exactly as the character
+// loop takes it. Stops where that loop has to go on: at a sign it reads
+// otherwise, with fewer than 18 places left in the token, or in the
+// buffer's last bytes, the token so far in the buffer, p at the byte there
+// and `digit_before` for the run in progress. Returns whether the token is
+// complete. `pack` as for copyTextRunIn.
+template <bool pack>
+__attribute__((always_inline)) inline bool readPlainTextIn(ScriptHandler& h, const CharClasses& cls, char*& p_io,
+                                                           bool& digit_before, bool numbers)
+{
+    char* p = p_io;
+    char* const buf = h.string_buffer;
+    const char* const last = h.script_text + (h.script_buffer_size - 16);
+    RunState s{h.string_length, false, false};
+    bool done = false;
+    while (s.len <= TOKEN_LIMIT - 18 && p <= last) {
+        const int n = takeWide16<pack>(p, buf, s, false);
+        p += n;
+        if (n == 16) continue;
+        // The wide step stops before every byte from 0x80 up and the
+        // controls; a run takes those that are plain and two-byte characters.
+        const char c = *p;
+        const uint8_t k = cls[c];
+        if (k & PLAIN) {
+            buf[s.len++] = c;
+            p++;
+            s.digit_before = (k & DIGIT) != 0;
+            continue;
+        }
+        if (k & LEAD) {
+            do {
+                buf[s.len++] = *p++;
+                if (!cls.has(*p, LINE_END)) buf[s.len++] = *p++;
+            } while (s.len <= TOKEN_LIMIT - 18 && cls.has(*p, LEAD));
+            s.digit_before = false;
+            continue;
+        }
+        // The run ends before c.
+        if (c == '\n') {
+            buf[s.len++] = '\n';
+            markRead(h, p);
+            p++;
+            done = true;
+            break;
+        }
+        if (c == '\0') {
+            done = true;
+            break;
+        }
+        if (c == '\\' || c == '@') {
+            buf[s.len++] = c;
+            p++;
+        }
+        else if ((c == '%' || c == '$') && isDigit(p[1]) && numbers) {
+            p++;
+            const int no = readNumber(p);
+            ScriptHandler::VariableData* const v = h.getVariableData(no);
+            buf[s.len] = '\0';
+            h.string_length = s.len;
+            if (c == '%') {
+                h.current_variable.var_no = no;
+                h.current_variable.type = ScriptHandler::VAR_INT;
+                appendInteger(h, v->value);
+            }
+            else {
+                h.current_variable.type = ScriptHandler::VAR_INT | ScriptHandler::VAR_CONST;
+                if (v->text) appendText(h, v->text, std::strlen(v->text));
+            }
+            s.len = h.string_length;
+        }
+        else {
+            break;
+        }
+        skipBlanks(p);
+        s.digit_before = false;
+    }
+    buf[s.len] = '\0';
+    h.string_length = s.len;
+    p_io = p;
+    digit_before = s.digit_before;
+    return done;
+}
+
+bool readPlainText(ScriptHandler& h, const CharClasses& cls, char*& p, bool& digit_before, bool numbers)
+{
+    return readPlainTextIn<false>(h, cls, p, digit_before, numbers);
+}
+__attribute__((target("ssse3,popcnt"))) bool readPlainTextPacked(ScriptHandler& h, const CharClasses& cls, char*& p,
+                                                                  bool& digit_before, bool numbers)
+{
+    return readPlainTextIn<true>(h, cls, p, digit_before, numbers);
+}
+#endif
 
 }  // namespace
 
@@ -560,9 +696,25 @@ const char* ScriptHandler::readToken()
             const bool pack = level >= SimdLevel::Avx2;
             bool go_on = true;
             bool after_underscore = false;
+            // The run the fast reader was in when it stopped.
+            bool digit_before = false;
+#if defined(__SSE2__)
+            if (!english && !textgosub_flag && wide_last && cls.asciiIsPlain()) {
+                const bool numbers = expression_depth <= MAX_EXPRESSION_DEPTH - 2;
+                const bool done = pack ? readPlainTextPacked(*this, cls, p, digit_before, numbers)
+                                       : readPlainText(*this, cls, p, digit_before, numbers);
+                if (done) {
+                    text_flag = true;
+                    break;
+                }
+            }
+#endif
             while (true) {
-                after_underscore = pack ? copyTextRunPacked(*this, cls, p, wide_last, english, plain_leads, after_underscore)
-                                        : copyTextRun(*this, cls, p, wide_last, english, plain_leads, after_underscore);
+                after_underscore = pack ? copyTextRunPacked(*this, cls, p, wide_last, english, plain_leads,
+                                                            after_underscore, digit_before)
+                                        : copyTextRun(*this, cls, p, wide_last, english, plain_leads, after_underscore,
+                                                      digit_before);
+                digit_before = false;
                 c = *p;
                 if (c == '\0' || c == '\n') {
                     if (go_on && c == '\n' && !(textgosub_flag && linepage_flag)) {
@@ -587,15 +739,32 @@ const char* ScriptHandler::readToken()
                 }
                 else if ((c == '%' || c == '?') && (!english || startsVariable(cls, p[1]))) {
                     char* const start = p;
-                    int value = parseInt(&p);
+                    int value;
+                    if (c == '%' && isDigit(p[1]) && expression_depth <= MAX_EXPRESSION_DEPTH - 2) {
+                        // "%12": what the expression reader makes of it.
+                        p++;
+                        const int no = readNumber(p);
+                        current_variable.var_no = no;
+                        current_variable.type = VAR_INT;
+                        value = getVariableData(no)->value;
+                    }
+                    else {
+                        value = parseInt(&p);
+                    }
                     if (english) keepBlanksAfter(start, p);
-                    char digits[INTEGER_TEXT_SIZE];
-                    appendText(*this, digits, getStringFromInteger(digits, value, -1, false));
+                    appendInteger(*this, value);
                 }
                 else if (c == '$') {
                     p++;
                     char* const start = p;
-                    int no = parseInt(&p);
+                    int no;
+                    if (isDigit(*p) && expression_depth < MAX_EXPRESSION_DEPTH) {
+                        no = readNumber(p);
+                        current_variable.type = VAR_INT | VAR_CONST;
+                    }
+                    else {
+                        no = parseInt(&p);
+                    }
                     if (english) keepBlanksAfter(start, p);
                     const char* text = getVariableData(no)->text;
                     if (text) appendText(*this, text, std::strlen(text));
