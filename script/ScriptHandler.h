@@ -193,7 +193,12 @@ public:
     int getEndStatus() const { return end_flags; }
 
     // ---- Variables and expressions (Variables.cpp, Expressions.cpp) ----
-    VariableData* getVariableData(int no);
+    // Asked for every variable in display text: inline for the table's range.
+    VariableData* getVariableData(int no)
+    {
+        if (static_cast<unsigned>(no) < static_cast<unsigned>(VARIABLE_RANGE)) return &variable_table[no];
+        return getExtraVariable(no);
+    }
     void setNumVariable(int no, int value);
     void setStrVariable(int no, const char* text);
     int readInt();
@@ -288,6 +293,7 @@ public:
     LogInfo log_info[2];
 
 private:
+    VariableData* getExtraVariable(int no);
     void freeLabels();
     void freeArrays();
     void freeAliases();

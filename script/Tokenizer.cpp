@@ -3,6 +3,7 @@
 
 #include "graphics/PixelKernels.h"
 #include "script/CharClasses.h"
+#include "script/IntegerText.h"
 #include "text/Encoding.h"
 
 #include <cstdint>
@@ -121,7 +122,7 @@ inline int readNumber(char*& p)
 inline void appendInteger(ScriptHandler& h, int value)
 {
     if (h.string_length <= TOKEN_LIMIT - (ScriptHandler::INTEGER_TEXT_SIZE - 1)) {
-        h.string_length += ScriptHandler::getStringFromInteger(h.string_buffer + h.string_length, value, -1, false);
+        h.string_length += fullWidthNumber(h.string_buffer + h.string_length, value, Encoding::current());
         return;
     }
     char digits[ScriptHandler::INTEGER_TEXT_SIZE];

@@ -3,6 +3,7 @@
 
 #include "archive/BaseReader.h"
 #include "script/FatalError.h"
+#include "script/IntegerText.h"
 #include "text/Encoding.h"
 
 #include <cstring>
@@ -84,9 +85,8 @@ void ScriptHandler::errorAndExit(const char* message)
     fatal::fail(stderr, " **** Script error, %s [%s] ***\n", message, string_buffer);
 }
 
-ScriptHandler::VariableData* ScriptHandler::getVariableData(int no)
+ScriptHandler::VariableData* ScriptHandler::getExtraVariable(int no)
 {
-    if (no >= 0 && no < VARIABLE_RANGE) return &variable_table[no];
     // Map nodes never move, so a record stays valid while others are made.
     return &extra_variables[no];
 }
@@ -231,6 +231,7 @@ void ScriptHandler::freeAliases()
 int ScriptHandler::getStringFromInteger(char* out, int value, int width, bool zero_pad)
 {
     const Encoding& encoding = Encoding::current();
+    if (width < 0) return fullWidthNumber(out, value, encoding);
     const char* const digits = encoding.fullWidthDigit(0);
     const char* const minus = encoding.fullWidthMinus();
     const char* const space = encoding.fullWidthSpace();
