@@ -77,20 +77,24 @@ inline void keepBlanksAfter(const char* start, char*& p)
 // follows it ("50% off", "the sky?" keep theirs).
 inline bool startsVariable(const CharClasses& cls, char c) { return cls.has(c, NAME); }
 
-// Sets the read mark of the byte at pos (the current position when null);
+// Sets the read mark of the byte at pos, a position in the script;
 // kidoku_flag tells whether it was set before. Inline: the tokenizer asks it
 // for every token.
-inline void markRead(ScriptHandler& h, const char* pos)
+inline void markReadInScript(ScriptHandler& h, const char* pos)
 {
-    if (!h.kidokuskip_flag) return;
-    if (!pos) pos = h.current_pos;
-    // Tokens read from other buffers (pushCurrent) have no read mark.
-    if (!h.isInScript(pos)) return;
     size_t offset = static_cast<size_t>(pos - h.script_text);
     if (offset / 8 >= h.kidoku_bits.size()) return;
     unsigned char bit = static_cast<unsigned char>(1u << (offset % 8));
     h.kidoku_flag = (h.kidoku_bits[offset / 8] & bit) != 0;
     h.kidoku_bits[offset / 8] |= bit;
+}
+
+inline void markRead(ScriptHandler& h, const char* pos)
+{
+    if (!h.kidokuskip_flag) return;
+    if (!pos) pos = h.current_pos;
+    // Tokens read from other buffers (pushCurrent) have no read mark.
+    if (h.isInScript(pos)) markReadInScript(h, pos);
 }
 
 // Appends n bytes to the token: in one copy where they fit, else byte by
@@ -117,12 +121,13 @@ inline int readNumber(char*& p)
     return static_cast<int>(value);
 }
 
-// Appends a number in full-width digits: formatted in place where the widest
-// fits, else through the append that knows the limit.
+// Appends a number in full-width digits of the encoding the token is read
+// in (see classes): formatted in place where the widest fits, else through
+// the append that knows the limit.
 inline void appendInteger(ScriptHandler& h, int value)
 {
     if (h.string_length <= TOKEN_LIMIT - (ScriptHandler::INTEGER_TEXT_SIZE - 1)) {
-        h.string_length += fullWidthNumber(h.string_buffer + h.string_length, value, Encoding::current());
+        h.string_length += fullWidthNumber(h.string_buffer + h.string_length, value, *h.classes_encoding);
         return;
     }
     char digits[ScriptHandler::INTEGER_TEXT_SIZE];
@@ -281,7 +286,7 @@ __attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, R
         s.len += n;
         if (n > 0) {
             s.under = q[n - 1] == '_';
-            s.digit_before = isDigit(q[n - 1]);
+            s.digit_before = (w.digits >> (n - 1)) & 1;
         }
     }
     else if constexpr (pack) {
@@ -464,7 +469,7 @@ __attribute__((always_inline)) inline bool readPlainTextIn(ScriptHandler& h, con
         // The run ends before c.
         if (c == '\n') {
             buf[s.len++] = '\n';
-            markRead(h, p);
+            if (h.kidokuskip_flag) markReadInScript(h, p);
             p++;
             done = true;
             break;
