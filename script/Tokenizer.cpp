@@ -445,13 +445,19 @@ __attribute__((always_inline)) inline bool readPlainTextIn(ScriptHandler& h, con
     RunState s{h.string_length, false, false};
     bool done = false;
     while (s.len <= TOKEN_LIMIT - 18 && p <= last) {
-        const int n = takeWide16<pack>(p, buf, s, false);
-        p += n;
-        if (n == 16) continue;
+        char c = *p;
+        uint8_t k = cls[c];
+        // Signs often follow one another (a line's first byte, a variable
+        // after a click wait): no wide step where the first byte stops it.
+        if (k & (PLAIN | BLANK)) {
+            const int n = takeWide16<pack>(p, buf, s, false);
+            p += n;
+            if (n == 16) continue;
+            c = *p;
+            k = cls[c];
+        }
         // The wide step stops before every byte from 0x80 up and the
         // controls; a run takes those that are plain and two-byte characters.
-        const char c = *p;
-        const uint8_t k = cls[c];
         if (k & PLAIN) {
             buf[s.len++] = c;
             p++;
