@@ -52,10 +52,14 @@ inline SimdLevel formOf(ScriptHandler& h)
 // row loops chosen for this CPU (or by MORVANE_SIMD) is the plain one: the
 // plain form reads byte by byte, SSE2 classifies 16 bytes at a time, AVX2
 // and wider also pack them with SSSE3.
+inline const char* wideLast(const ScriptHandler& h, bool in_script, SimdLevel level)
+{
+    if (level < SimdLevel::Sse2 || !in_script || h.script_buffer_size < 16) return nullptr;
+    return h.script_text + (h.script_buffer_size - 16);
+}
 inline const char* wideLast(const ScriptHandler& h, const char* p, SimdLevel level)
 {
-    if (level < SimdLevel::Sse2 || !h.isInScript(p) || h.script_buffer_size < 16) return nullptr;
-    return h.script_text + (h.script_buffer_size - 16);
+    return wideLast(h, h.isInScript(p), level);
 }
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -294,12 +298,15 @@ __attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, R
         // after a digit stays, as a space, where the token's length is odd
         // there (see takeBlank).
         unsigned keep = taken;
-        for (unsigned after_digit = ((w.digits << 1) | s.digit_before) & w.blanks & within; after_digit;
-             after_digit &= after_digit - 1) {
-            const unsigned at = after_digit & (0u - after_digit);
-            if ((s.len + __builtin_popcount(keep & (at - 1))) & 1) keep |= at;
+        __m128i bytes = w.bytes;
+        if (unsigned after_digit = ((w.digits << 1) | s.digit_before) & w.blanks & within) {
+            for (; after_digit; after_digit &= after_digit - 1) {
+                const unsigned at = after_digit & (0u - after_digit);
+                if ((s.len + __builtin_popcount(keep & (at - 1))) & 1) keep |= at;
+            }
+            bytes = tabsAsSpaces(bytes);
         }
-        s.len += packBytes(tabsAsSpaces(w.bytes), keep, buf + s.len);
+        s.len += packBytes(bytes, keep, buf + s.len);
         if (taken) {
             const char last = q[31 - __builtin_clz(taken)];
             s.under = last == '_';
@@ -677,7 +684,9 @@ const char* ScriptHandler::readToken()
     const bool resumes_text = english_text_flag && text_continues_at && p == text_continues_at;
     text_continues_at = nullptr;
     if (!resumes_text) skipBlanks(p);
-    markRead(*this, p);
+    // Blanks never run past the script's end: one answer for the token.
+    const bool in_script = isInScript(p);
+    if (kidokuskip_flag && in_script) markReadInScript(*this, p);
 
     while (true) {
         string_length = 0;
@@ -704,7 +713,7 @@ const char* ScriptHandler::readToken()
             const bool english = english_text_flag;
             // Click characters are looked for after two-byte characters.
             const bool plain_leads = !(textgosub_flag && clickstr_list);
-            const char* const wide_last = wideLast(*this, p, level);
+            const char* const wide_last = wideLast(*this, in_script, level);
             const bool pack = level >= SimdLevel::Avx2;
             bool go_on = true;
             bool after_underscore = false;
@@ -731,7 +740,7 @@ const char* ScriptHandler::readToken()
                 if (c == '\0' || c == '\n') {
                     if (go_on && c == '\n' && !(textgosub_flag && linepage_flag)) {
                         addStringBuffer('\n');
-                        markRead(*this, p);
+                        if (kidokuskip_flag && in_script) markReadInScript(*this, p);
                         p++;
                     }
                     break;
@@ -804,7 +813,7 @@ const char* ScriptHandler::readToken()
             }
         }
         else if (cls.startsName(c)) {
-            p = appendName(*this, cls, p, wideLast(*this, p, level));
+            p = appendName(*this, cls, p, wideLast(*this, in_script, level));
         }
         else if (c == '*') {
             next_pos = p;
@@ -812,7 +821,7 @@ const char* ScriptHandler::readToken()
         }
         else if (c == '\n' || c == '~' || c == ':') {
             addStringBuffer(c);
-            markRead(*this, p);
+            if (kidokuskip_flag && in_script) markReadInScript(*this, p);
             p++;
         }
         else if (c != '\0') {
