@@ -353,9 +353,16 @@ __attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, R
 // did. Where `wide_last` is set (the run lies in a buffer that has 16
 // readable bytes at every position up to it), bytes are classified 16 at a
 // time. `digit_before` carries on a run that readPlainText began. Returns
-// whether the last plain byte copied was '_' (or `under` when none was).
+// where the run ended and whether the last plain byte copied was '_' (or
+// `under` when none was).
+// Where a run ended, and whether the last plain byte it copied was '_'.
+struct RunEnd {
+    char* p;
+    bool under;
+};
+
 template <bool pack>
-__attribute__((always_inline)) inline bool copyTextRunIn(ScriptHandler& h, const CharClasses& cls, char*& p,
+__attribute__((always_inline)) inline RunEnd copyTextRunIn(ScriptHandler& h, const CharClasses& cls, char* p,
                                                          const char* wide_last, bool english, bool leads, bool under,
                                                          bool digit_before)
 {
@@ -404,29 +411,28 @@ __attribute__((always_inline)) inline bool copyTextRunIn(ScriptHandler& h, const
         if (s.digit_before && (s.len & 1)) h.addStringBuffer(' ');
         while (cls.has(*q, BLANK)) q++;
     }
-    p = q;
-    return s.under;
+    return {q, s.under};
 }
 
 // The run with the byte shuffle, built for the CPUs that have it (asked only
 // where the AVX2 form of the row loops is chosen), and without it.
 #if defined(__SSE2__)
-__attribute__((target("ssse3,popcnt"))) bool copyTextRunPacked(ScriptHandler& h, const CharClasses& cls, char*& p,
-                                                                const char* wide_last, bool english, bool leads,
-                                                                bool under, bool digit_before)
+__attribute__((target("ssse3,popcnt"))) RunEnd copyTextRunPacked(ScriptHandler& h, const CharClasses& cls, char* p,
+                                                                  const char* wide_last, bool english, bool leads,
+                                                                  bool under, bool digit_before)
 {
     return copyTextRunIn<true>(h, cls, p, wide_last, english, leads, under, digit_before);
 }
 #else
-bool copyTextRunPacked(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool english,
-                       bool leads, bool under, bool digit_before)
+RunEnd copyTextRunPacked(ScriptHandler& h, const CharClasses& cls, char* p, const char* wide_last, bool english,
+                         bool leads, bool under, bool digit_before)
 {
     return copyTextRunIn<false>(h, cls, p, wide_last, english, leads, under, digit_before);
 }
 #endif
 
-bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char* wide_last, bool english, bool leads,
-                 bool under, bool digit_before)
+RunEnd copyTextRun(ScriptHandler& h, const CharClasses& cls, char* p, const char* wide_last, bool english, bool leads,
+                   bool under, bool digit_before)
 {
     return copyTextRunIn<false>(h, cls, p, wide_last, english, leads, under, digit_before);
 }
@@ -439,14 +445,20 @@ bool copyTextRun(ScriptHandler& h, const CharClasses& cls, char*& p, const char*
 // them), the click waits and the line end, each exactly as the character
 // loop takes it. Stops where that loop has to go on: at a sign it reads
 // otherwise, with fewer than 18 places left in the token, or in the
-// buffer's last bytes, the token so far in the buffer, p at the byte there
-// and `digit_before` for the run in progress. Returns whether the token is
-// complete. `pack` as for copyTextRunIn.
+// buffer's last bytes, the token so far in the buffer. Returns the byte
+// where it stopped, whether the token is complete there, and the run's
+// `digit_before` where one was in progress. `pack` as for copyTextRunIn.
+// Where the fast text reader stopped (see readPlainTextIn).
+struct TextStop {
+    char* p;
+    bool done;
+    bool digit_before;
+};
+
 template <bool pack>
-__attribute__((always_inline)) inline bool readPlainTextIn(ScriptHandler& h, const CharClasses& cls, char*& p_io,
-                                                           bool& digit_before, bool numbers)
+__attribute__((always_inline)) inline TextStop readPlainTextIn(ScriptHandler& h, const CharClasses& cls, char* p,
+                                                               bool numbers)
 {
-    char* p = p_io;
     char* const buf = h.string_buffer;
     const char* const last = h.script_text + (h.script_buffer_size - 16);
     RunState s{h.string_length, false, false};
@@ -520,19 +532,17 @@ __attribute__((always_inline)) inline bool readPlainTextIn(ScriptHandler& h, con
     }
     buf[s.len] = '\0';
     h.string_length = s.len;
-    p_io = p;
-    digit_before = s.digit_before;
-    return done;
+    return {p, done, s.digit_before};
 }
 
-bool readPlainText(ScriptHandler& h, const CharClasses& cls, char*& p, bool& digit_before, bool numbers)
+TextStop readPlainText(ScriptHandler& h, const CharClasses& cls, char* p, bool numbers)
 {
-    return readPlainTextIn<false>(h, cls, p, digit_before, numbers);
+    return readPlainTextIn<false>(h, cls, p, numbers);
 }
-__attribute__((target("ssse3,popcnt"))) bool readPlainTextPacked(ScriptHandler& h, const CharClasses& cls, char*& p,
-                                                                  bool& digit_before, bool numbers)
+__attribute__((target("ssse3,popcnt"))) TextStop readPlainTextPacked(ScriptHandler& h, const CharClasses& cls, char* p,
+                                                                      bool numbers)
 {
-    return readPlainTextIn<true>(h, cls, p, digit_before, numbers);
+    return readPlainTextIn<true>(h, cls, p, numbers);
 }
 #endif
 
@@ -722,19 +732,23 @@ const char* ScriptHandler::readToken()
 #if defined(__SSE2__)
             if (!english && !textgosub_flag && wide_last && cls.asciiIsPlain()) {
                 const bool numbers = expression_depth <= MAX_EXPRESSION_DEPTH - 2;
-                const bool done = pack ? readPlainTextPacked(*this, cls, p, digit_before, numbers)
-                                       : readPlainText(*this, cls, p, digit_before, numbers);
-                if (done) {
+                const TextStop stop =
+                    pack ? readPlainTextPacked(*this, cls, p, numbers) : readPlainText(*this, cls, p, numbers);
+                p = stop.p;
+                digit_before = stop.digit_before;
+                if (stop.done) {
                     text_flag = true;
                     break;
                 }
             }
 #endif
             while (true) {
-                after_underscore = pack ? copyTextRunPacked(*this, cls, p, wide_last, english, plain_leads,
+                const RunEnd run = pack ? copyTextRunPacked(*this, cls, p, wide_last, english, plain_leads,
                                                             after_underscore, digit_before)
                                         : copyTextRun(*this, cls, p, wide_last, english, plain_leads, after_underscore,
                                                       digit_before);
+                p = run.p;
+                after_underscore = run.under;
                 digit_before = false;
                 c = *p;
                 if (c == '\0' || c == '\n') {
@@ -770,7 +784,10 @@ const char* ScriptHandler::readToken()
                         value = getVariableData(no)->value;
                     }
                     else {
-                        value = parseInt(&p);
+                        // A copy: the read position stays out of memory.
+                        char* q = p;
+                        value = parseInt(&q);
+                        p = q;
                     }
                     if (english) keepBlanksAfter(start, p);
                     appendInteger(*this, value);
@@ -784,7 +801,9 @@ const char* ScriptHandler::readToken()
                         current_variable.type = VAR_INT | VAR_CONST;
                     }
                     else {
-                        no = parseInt(&p);
+                        char* q = p;
+                        no = parseInt(&q);
+                        p = q;
                     }
                     if (english) keepBlanksAfter(start, p);
                     const char* text = getVariableData(no)->text;
