@@ -162,7 +162,12 @@ char* appendName(ScriptHandler& h, const CharClasses& cls, char* p, const char* 
         const int n = __builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(name)) | 0x10000u);
         len += n;
         p += n;
-        if (n < 16) break;
+        if (n < 16) {
+            // The name ends here.
+            buf[len] = '\0';
+            h.string_length = len;
+            return p;
+        }
     }
 #else
     (void)wide_last;
