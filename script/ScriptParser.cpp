@@ -116,13 +116,8 @@ void ScriptParser::errorAndExit(const char* msg, const char* detail)
     fatal::fail(stderr, " *** Parse error at %s:%d [%s] ***\n", label, current_line, msg);
 }
 
-void ScriptParser::readToken()
+void ScriptParser::addLinepageWait()
 {
-    script_handler.readToken();
-    if (!script_handler.isText()) return;
-    text_offset = 0;
-    if (linepage_mode <= 0) return;
-
     char wait = '@';
     if (linepage_mode == 1 || sentence_font.getRemainingLine() <= clickstr_line_limit) wait = '\\';
     ScriptHandler& h = script_handler;

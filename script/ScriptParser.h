@@ -160,7 +160,16 @@ public:
 
     // Dispatch and control flow (ScriptParser.cpp).
     int parseLine();
-    void readToken();
+    // The next token; display text gets the page wait of `linepage_mode`.
+    // Inline: asked for every token.
+    void readToken()
+    {
+        script_handler.readToken();
+        if (!script_handler.isText()) return;
+        text_offset = 0;
+        if (linepage_mode > 0) addLinepageWait();
+    }
+    void addLinepageWait();
     void setCurrentLabel(const char* label);
     void gosubReal(const char* label, char* return_pos);
     NestInfo* pushNest(int kind);
