@@ -4,6 +4,7 @@
 #include "text/Encoding.h"
 
 #include <functional>
+#include <random>
 
 using scripttest::FatalStop;
 using scripttest::Game;
@@ -631,4 +632,197 @@ TEST_F(TokenizerTest, TheEncodingChosenLaterIsTheOneRead)
     EXPECT_EQ("`\xff x\n", next().text);
     Encoding::select(Encoding::gbk());
     EXPECT_EQ("`\xffx\n", next().text);
+}
+
+namespace {
+
+// Random script lines of the pieces every reader of display text treats
+// apart: names, blanks and tabs, numbers, variables of every form, two-byte
+// characters and lone lead bytes, click waits after '_' and not, commas,
+// signs, high and control bytes; now and then a line long enough for the
+// token limit.
+class LineMaker {
+public:
+    LineMaker(unsigned seed, bool gbk) : rng_(seed), gbk_(gbk) {}
+
+    std::string line()
+    {
+        std::string s;
+        if (chance(20)) s += blanks();
+        static const char* const starts[] = {"`", "\"", "!s", "#", "(", ",", "\\", "@", "%1", "$2", "?0[1]", "5", "_x"};
+        switch (pick(4)) {
+        case 0: s += word(); break;
+        case 1: s += twoByte(); break;
+        default: s += starts[pick(sizeof starts / sizeof starts[0])]; break;
+        }
+        if (chance(12)) {
+            // Past the token limit, with numbers before blanks all along:
+            // the limit comes anywhere in a run, after a digit or not.
+            static const char* const pieces[] = {"1 ", "23 ", "4\t", "x", "5  ", "_", " ", "%1 ", "6"};
+            const size_t target = 2800 + static_cast<size_t>(pick(1600));
+            while (s.size() < target) s += pieces[pick(sizeof pieces / sizeof pieces[0])];
+        }
+        for (int i = 0, n = pick(14); i < n; i++) s += piece();
+        return s + "\n";
+    }
+
+private:
+    int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+    bool chance(int percent) { return pick(100) < percent; }
+    std::string blanks()
+    {
+        std::string s;
+        for (int i = 0, n = 1 + pick(4); i < n; i++) s += chance(75) ? ' ' : '\t';
+        return s;
+    }
+    std::string word()
+    {
+        static const char letters[] = "abcXYZ019_";
+        std::string s;
+        for (int i = 0, n = 1 + pick(9); i < n; i++) s += letters[pick(sizeof letters - 1)];
+        return s;
+    }
+    std::string twoByte()
+    {
+        std::string s;
+        s += static_cast<char>(gbk_ ? 0x81 + pick(0x7e) : (chance(70) ? 0x81 + pick(0x1f) : 0xe0 + pick(0x1d)));
+        // Now and then a trail byte in the ASCII range: '@', '\\', '%'...
+        s += static_cast<char>(chance(10) ? 0x40 + pick(0x3f) : 0x80 + pick(0x7d));
+        return s;
+    }
+    std::string piece()
+    {
+        switch (pick(17)) {
+        case 0: case 1: return word();
+        case 2: case 3: return blanks();
+        case 4: return std::to_string(pick(1000));
+        case 5: return "%" + std::to_string(pick(12));
+        case 6: return "$" + std::to_string(pick(12));
+        case 7: return std::string("%%1 ?0[2] $ 3 %base %zz ? $x").substr(static_cast<size_t>(pick(7)) * 4, 4);
+        case 8: { std::string s; for (int i = 0, n = 1 + pick(12); i < n; i++) s += twoByte(); return s; }
+        case 9: return chance(50) ? "\\" : "@";
+        case 10: return chance(50) ? "_\\" : "_@";
+        case 11: return ",";
+        case 12: return std::string(1, "+-*/()[]<>=&|!#\"`.;:~{}"[pick(23)]);
+        case 13: return std::string(1, static_cast<char>(0x80 + pick(0x80)));
+        case 14: return std::string(1, "\r\x01\x1f\x7f"[pick(4)]);
+        case 15: return std::string(1, static_cast<char>(gbk_ ? 0x81 : 0x82));  // a lone lead byte
+        default: return std::to_string(pick(10)) + blanks();
+        }
+    }
+
+    std::mt19937 rng_;
+    bool gbk_;
+};
+
+}  // namespace
+
+// Display text in the script is read by runs over 16 bytes at a time and,
+// outside English text and text subroutines, by one fast loop that hands
+// over to the character loop; from a buffer of its own the same line goes
+// byte by byte through the character loop alone. Token, text flag, comma,
+// variable record, where reading stopped and any message must be the same.
+TEST_F(TokenizerTest, RandomLinesReadTheSameInTheScriptAsFromABufferOfTheirOwn)
+{
+    ThrowOnFatal fatal;
+    std::string message;
+    fatal::setMessageSink(&message);
+    struct Flags {
+        bool english;
+        bool textgosub;
+        bool clickstr;
+    } const modes[] = {
+        {false, false, false}, {true, false, false}, {false, true, false},
+        {false, true, true},   {true, true, true},
+    };
+    int compared = 0;
+    for (bool gbk : {false, true}) {
+        for (const Flags& mode : modes) {
+            for (unsigned round = 0; round < 20; round++) {
+                LineMaker maker(round * 131 + (gbk ? 7 : 0) + (mode.english ? 17 : 0) +
+                                    (mode.textgosub ? 37 : 0) + (mode.clickstr ? 71 : 0),
+                                gbk);
+                std::string script;
+                for (int i = 0; i < 24; i++) script += maker.line();
+                load(script);
+                Encoding::select(gbk ? Encoding::gbk() : Encoding::shiftJis());
+                h().setEnglishText(mode.english);
+                h().enableTextgosub(mode.textgosub);
+                if (mode.clickstr) h().setClickstr(gbk ? "\xa1\xa3\x81\x82" : "\x82\xa0\x81\x42");
+                h().addNumAlias("base", 100);
+                char decl[] = "?0[4]";
+                h().pushCurrent(decl);
+                h().declareDim();
+                h().popCurrent();
+                for (int v = 0; v < 12; v++) {
+                    h().setNumVariable(v, v % 3 == 0 ? -v * 1111 : v * 7);
+                    h().setStrVariable(v, v % 4 == 3 ? std::string(600, v % 8 == 3 ? 'w' : ' ').c_str() : "s_v");
+                }
+
+                char* const end = h().getScriptEnd();
+                while (h().getNext() < end) {
+                    struct Read {
+                        std::string token, message;
+                        bool is_text = false;
+                        int end_flags = 0, var_type = 0, var_no = 0;
+                        long length = 0;
+                    };
+                    char* const start = h().getNext();
+                    const bool resumes = h().text_continues_at == start;
+                    auto read = [&](char* from) {
+                        Read r;
+                        message.clear();
+                        h().setCurrent(from);
+                        h().text_continues_at = resumes ? from : nullptr;
+                        try {
+                            h().readToken();
+                            r.token = h().getStringBuffer();
+                            r.is_text = h().isText();
+                            r.end_flags = h().getEndStatus();
+                            r.var_type = h().current_variable.type;
+                            r.var_no = h().current_variable.var_no;
+                            r.length = h().getNext() - from;
+                        } catch (const FatalStop&) {
+                            r.message = message;
+                        }
+                        return r;
+                    };
+                    // This line and the next (the comma after a line end
+                    // is looked for there), in a buffer of their own.
+                    const char* stop = start;
+                    for (int lf = 0; lf < 2 && stop < end; stop++) lf += *stop == '\n';
+                    std::vector<char> own(static_cast<const char*>(start), stop);
+                    own.push_back('\0');
+                    testing::internal::CaptureStderr();
+                    const Read outside = read(own.data());
+                    const Read inside = read(start);
+                    testing::internal::GetCapturedStderr();
+                    const char* const continues = h().text_continues_at;
+
+                    SCOPED_TRACE(testing::Message() << (gbk ? "gbk" : "sjis") << " english " << mode.english
+                                                    << " textgosub " << mode.textgosub << " clickstr "
+                                                    << mode.clickstr << " at "
+                                                    << testing::PrintToString(std::string(static_cast<const char*>(start), stop)));
+                    ASSERT_EQ(outside.message, inside.message);
+                    ASSERT_EQ(outside.token, inside.token);
+                    ASSERT_EQ(outside.is_text, inside.is_text);
+                    ASSERT_EQ(outside.end_flags, inside.end_flags);
+                    ASSERT_EQ(outside.var_type, inside.var_type);
+                    ASSERT_EQ(outside.var_no, inside.var_no);
+                    ASSERT_EQ(outside.length, inside.length);
+                    compared++;
+                    if (!inside.message.empty()) {
+                        h().setCurrent(start);
+                        h().skipLine();
+                    }
+                    else {
+                        h().text_continues_at = continues;
+                    }
+                }
+            }
+        }
+    }
+    fatal::setMessageSink(nullptr);
+    // Enough tokens of every kind were compared, the messages among them.
+    EXPECT_GT(compared, 3000);
 }
