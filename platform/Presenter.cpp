@@ -189,15 +189,40 @@ SDL_Surface* Presenter::setMode(bool fullscreen)
 void Presenter::choosePath()
 {
     direct_.detach();
+    direct_checked_ = false;
     renderer_behind_ = false;
     const char* forced = std::getenv("MORVANE_PRESENT");
     if (forced && std::strcmp(forced, "renderer") == 0) return;
     if (!window_ || !picture_ || options_.smooth || converter_.method() == PixelConverter::Method::None) return;
     if (renderer() != "software" || !direct_.attach(window_, width_, height_)) return;
-    // The renderer shows the picture once; the window's surface must then
-    // hold what the direct way would draw there, byte for byte.
+    // Checked now where the window has a whole scale, else at the first
+    // present where it has (after a switch of mode SDL may take the new
+    // size only later).
+    if (direct_.wholeScale()) checkDirect();
+}
+
+void Presenter::checkDirect()
+{
+    // The renderer shows the whole picture at once; the window's surface
+    // must then hold what the direct way would draw there, byte for byte.
     presentThroughRenderer(nullptr, 0);
-    if (!direct_.shows(picture_, converter_)) direct_.detach();
+    if (direct_.shows(picture_, converter_))
+        direct_checked_ = true;
+    else
+        direct_.detach();
+}
+
+bool Presenter::presentDirect(const SDL_Rect* rects, int count, bool whole)
+{
+    if (!direct_.attached()) return false;
+    if (!direct_checked_) {
+        if (!direct_.wholeScale()) return false;
+        checkDirect();  // shows the whole picture
+        return true;
+    }
+    if (!direct_.present(picture_, converter_, rects, count, whole)) return false;
+    renderer_behind_ = true;
+    return true;
 }
 
 bool Presenter::matchPicture()
@@ -263,11 +288,7 @@ SDL_Surface* Presenter::reopen(bool fullscreen)
 void Presenter::present(const SDL_Rect* rects, int count)
 {
     if (!surface_ || !rects || count <= 0) return;
-    if (direct_.attached() && direct_.present(picture_, converter_, rects, count, false)) {
-        renderer_behind_ = true;
-        return;
-    }
-    presentThroughRenderer(rects, count);
+    if (!presentDirect(rects, count, false)) presentThroughRenderer(rects, count);
 }
 
 void Presenter::presentThroughRenderer(const SDL_Rect* rects, int count)
@@ -303,11 +324,7 @@ void Presenter::presentAll()
 {
     if (!surface_) return;
     const SDL_Rect all = {0, 0, static_cast<Uint16>(width_), static_cast<Uint16>(height_)};
-    if (direct_.attached() && direct_.present(picture_, converter_, &all, 1, true)) {
-        renderer_behind_ = true;
-        return;
-    }
-    presentThroughRenderer(nullptr, 0);
+    if (!presentDirect(&all, 1, true)) presentThroughRenderer(nullptr, 0);
 }
 
 }  // namespace platform

@@ -107,9 +107,9 @@ public:
     // The name of SDL 2's renderer that draws the window ("opengl",
     // "software", ...); empty without one.
     std::string renderer() const;
-    // Presents go straight into the window's surface (at the last present:
-    // the window's size was a whole scale of the picture).
-    bool direct() const { return direct_.attached(); }
+    // Presents go straight into the window's surface where the window's
+    // size is a whole scale of the picture.
+    bool direct() const { return direct_.attached() && direct_checked_; }
     // The scale and the picture's place in the window of the last direct
     // present (0 before one).
     int directScale() const { return direct_.scale(); }
@@ -125,6 +125,12 @@ private:
     // After a mode set: presents into the window's surface where that gives
     // what the renderer shows.
     void choosePath();
+    // Shows the whole picture through the renderer and takes the direct way
+    // if the window's surface then holds what it would draw.
+    void checkDirect();
+    // A present the direct way (or the check of it); false when it is for
+    // the renderer.
+    bool presentDirect(const SDL_Rect* rects, int count, bool whole);
     // Today's way: converted into sdl12-compat's screen surface, then its
     // renderer (the whole picture when the direct way drew since).
     void presentThroughRenderer(const SDL_Rect* rects, int count);
@@ -143,6 +149,7 @@ private:
     // The direct way drew since sdl12-compat's screen surface last went
     // through its renderer.
     bool renderer_behind_ = false;
+    bool direct_checked_ = false;  // the window's surface was seen to match
 };
 
 }  // namespace platform

@@ -210,6 +210,12 @@ bool WindowSurface::present(const SDL_Surface* picture, const PixelConverter& co
     return false;
 }
 
+bool WindowSurface::wholeScale()
+{
+    Placement at{};
+    return window_ && place(&at);
+}
+
 bool WindowSurface::shows(const SDL_Surface* picture, const PixelConverter& converter)
 {
     if (!window_ || !picture || picture->w != width_ || picture->h != height_) return false;

@@ -47,6 +47,8 @@ public:
     // cannot be had: nothing was drawn then.
     bool present(const SDL_Surface* picture, const PixelConverter& converter, const SDL_Rect* rects, int count,
                  bool whole);
+    // The window's inside is now a whole multiple of the picture.
+    bool wholeScale();
     // Whether the window's surface holds exactly what present(whole) would
     // draw for `picture`: the renderer's way leaves the same bytes. False
     // when the window's size is no whole multiple.

@@ -387,8 +387,8 @@ int differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b, int w,
 // The window shows, pixel for pixel, what the renderer's way shows: after
 // presents of random rectangles (with other pixels changed unshown), in a
 // window resized to a whole scale with bars beside or above the picture, in
-// one of no whole scale (the renderer draws it) and back, and after an
-// exposure of a window whose surface was lost.
+// one of no whole scale (the renderer draws it) and back, after an exposure
+// of a window whose surface was lost, and after fullscreen and back.
 TEST_F(PresenterWindow, TheWindowsSurfaceShowsWhatTheRendererShows)
 {
     struct Stage {
@@ -402,6 +402,8 @@ TEST_F(PresenterWindow, TheWindowsSurfaceShowsWhatTheRendererShows)
         {"no whole scale", 41, 17, false},
         {"bars above and below", 0, 31, true},
         {"exposed", 0, 31, true},
+        // Then resized to the scale it opened at.
+        {"fullscreen and back", 0, 0, true},
     };
     for (int scale : {1, 3}) {
         SCOPED_TRACE(::testing::Message() << "scale " << scale);
@@ -424,6 +426,16 @@ TEST_F(PresenterWindow, TheWindowsSurfaceShowsWhatTheRendererShows)
                     SCOPED_TRACE(stage.what);
                     if (std::strcmp(stage.what, "exposed") == 0) {
                         play.expose();
+                    } else if (std::strcmp(stage.what, "fullscreen and back") == 0) {
+                        // From a size of no whole scale (the renderer's way)
+                        // through fullscreen and back, then resized to a
+                        // whole scale: the direct way is taken again.
+                        ASSERT_TRUE(play.resize(W * scale + 41, H * scale + 17));
+                        ASSERT_EQ(presenter.setFullscreen(true), presenter.surface());
+                        play.settle();
+                        play.presents(10, false);
+                        ASSERT_EQ(presenter.setFullscreen(false), presenter.surface());
+                        ASSERT_TRUE(play.resize(W * scale, H * scale));
                     } else if (stage.extra_w || stage.extra_h) {
                         ASSERT_TRUE(play.resize(W * scale + stage.extra_w, H * scale + stage.extra_h));
                     }
