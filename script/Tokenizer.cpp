@@ -209,6 +209,24 @@ inline WideBytes loadWide(const char* q)
     return {v, __builtin_ctz(stops), blanks, static_cast<unsigned>(_mm_movemask_epi8(digit))};
 }
 
+// loadWide where the CPU has SSSE3: the five signs found by one byte
+// shuffle, which puts in each lane the sign whose low four bits the lane's
+// byte has (0xff, a byte from 0x80 up anyway, where none has).
+__attribute__((target("ssse3,popcnt"))) inline WideBytes loadWideShuffled(const char* q)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    // By low four bits: '@' 0x40, '$' 0x24, '%' 0x25, '\\' 0x5c, '?' 0x3f.
+    const __m128i signs = _mm_setr_epi8('@', -1, -1, -1, '$', '%', -1, -1, -1, -1, -1, -1, '\\', -1, -1, '?');
+    const __m128i sign = _mm_cmpeq_epi8(_mm_shuffle_epi8(signs, _mm_and_si128(v, _mm_set1_epi8(0x0f))), v);
+    const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space), sign);
+    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
+    const unsigned stops = (static_cast<unsigned>(_mm_movemask_epi8(stop) | _mm_movemask_epi8(v)) & ~blanks) | 0x10000u;
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    return {v, __builtin_ctz(stops), blanks, static_cast<unsigned>(_mm_movemask_epi8(digit))};
+}
+
 // For each 8-bit mask, the indices of its set bits packed from the low byte
 // up (0x80, which a byte shuffle turns into 0, after them).
 struct PackTable {
@@ -281,7 +299,9 @@ inline void takeBlank(char* buf, RunState& s, bool english)
 template <bool pack>
 __attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, RunState& s, bool english)
 {
-    const WideBytes w = loadWide(q);
+    WideBytes w;
+    if constexpr (pack) w = loadWideShuffled(q);
+    else w = loadWide(q);
     const int n = w.plain_count;
     const unsigned within = (1u << n) - 1;
     const unsigned taken = ~w.blanks & within;
