@@ -294,6 +294,12 @@ public:
 
 private:
     VariableData* getExtraVariable(int no);
+    // readToken in the two forms of its text runs: with the SSSE3 byte
+    // shuffle (built for the CPUs that have it) and without.
+    template <bool pack>
+    __attribute__((always_inline)) inline const char* readTokenAs();
+    const char* readTokenPacked();
+    const char* readTokenPlain();
     void freeLabels();
     void freeArrays();
     void freeAliases();

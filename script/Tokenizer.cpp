@@ -560,15 +560,6 @@ __attribute__((always_inline)) inline TextStop readPlainTextIn(ScriptHandler& h,
     return {p, done, s.digit_before};
 }
 
-TextStop readPlainText(ScriptHandler& h, const CharClasses& cls, char* p, bool numbers)
-{
-    return readPlainTextIn<false>(h, cls, p, numbers);
-}
-__attribute__((target("ssse3,popcnt"))) TextStop readPlainTextPacked(ScriptHandler& h, const CharClasses& cls, char* p,
-                                                                      bool numbers)
-{
-    return readPlainTextIn<true>(h, cls, p, numbers);
-}
 #endif
 
 }  // namespace
@@ -708,6 +699,23 @@ void ScriptHandler::reportUnknownHeading(const char* p)
 
 const char* ScriptHandler::readToken()
 {
+    return formOf(*this) >= SimdLevel::Avx2 ? readTokenPacked() : readTokenPlain();
+}
+
+#if defined(__SSE2__)
+__attribute__((target("ssse3,popcnt")))
+#endif
+const char* ScriptHandler::readTokenPacked()
+{
+    return readTokenAs<true>();
+}
+
+const char* ScriptHandler::readTokenPlain() { return readTokenAs<false>(); }
+
+// The whole token read inline, the fast text loop with it.
+template <bool pack>
+__attribute__((always_inline)) inline const char* ScriptHandler::readTokenAs()
+{
     const CharClasses& cls = classes(*this);
     const SimdLevel level = formOf(*this);
     current_pos = next_pos;
@@ -749,7 +757,6 @@ const char* ScriptHandler::readToken()
             // Click characters are looked for after two-byte characters.
             const bool plain_leads = !(textgosub_flag && clickstr_list);
             const char* const wide_last = wideLast(*this, in_script, level);
-            const bool pack = level >= SimdLevel::Avx2;
             bool go_on = true;
             bool after_underscore = false;
             // The run the fast reader was in when it stopped.
@@ -757,8 +764,7 @@ const char* ScriptHandler::readToken()
 #if defined(__SSE2__)
             if (!english && !textgosub_flag && wide_last && cls.asciiIsPlain()) {
                 const bool numbers = expression_depth <= MAX_EXPRESSION_DEPTH - 2;
-                const TextStop stop =
-                    pack ? readPlainTextPacked(*this, cls, p, numbers) : readPlainText(*this, cls, p, numbers);
+                const TextStop stop = readPlainTextIn<pack>(*this, cls, p, numbers);
                 p = stop.p;
                 digit_before = stop.digit_before;
                 if (stop.done) {
