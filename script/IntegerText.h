@@ -5,6 +5,8 @@
 
 #include "text/Encoding.h"
 
+#include <cstring>
+
 // Writes at most 23 bytes; returns how many of them come before the NUL.
 inline int fullWidthNumber(char* out, int value, const Encoding& encoding)
 {
@@ -18,17 +20,15 @@ inline int fullWidthNumber(char* out, int value, const Encoding& encoding)
         *o++ = minus[1];
         magnitude = 0u - magnitude;
     }
-    char reversed[10];
-    int n = 0;
-    do {
-        reversed[n++] = static_cast<char>(magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    while (n > 0) {
-        const char* const digit = digits + 2 * reversed[--n];
-        *o++ = digit[0];
-        *o++ = digit[1];
+    int n = 1;
+    for (unsigned rest = magnitude; rest >= 10; rest /= 10) n++;
+    // The digits from the last one back.
+    char* const end = o + 2 * n;
+    for (char* d = end; d != o; magnitude /= 10) {
+        d -= 2;
+        std::memcpy(d, digits + 2 * (magnitude % 10), 2);
     }
+    o = end;
     *o = '\0';
     return static_cast<int>(o - out);
 }
