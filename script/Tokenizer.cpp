@@ -368,6 +368,12 @@ __attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, R
 }
 #endif
 
+// Where a run ended, and whether the last plain byte it copied was '_'.
+struct RunEnd {
+    char* p;
+    bool under;
+};
+
 // Copies the run of display text at p that needs no look beyond its own
 // bytes into the token, as the character loop does one byte at a time:
 // plain bytes, two-byte characters when `leads` (no click characters to
@@ -377,15 +383,9 @@ __attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, R
 // so that the loop's own appends meet the limit exactly where they always
 // did. Where `wide_last` is set (the run lies in a buffer that has 16
 // readable bytes at every position up to it), bytes are classified 16 at a
-// time. `digit_before` carries on a run that readPlainText began. Returns
+// time. `digit_before` carries on a run that readPlainTextIn began. Returns
 // where the run ended and whether the last plain byte copied was '_' (or
 // `under` when none was).
-// Where a run ended, and whether the last plain byte it copied was '_'.
-struct RunEnd {
-    char* p;
-    bool under;
-};
-
 template <bool pack>
 __attribute__((always_inline)) inline RunEnd copyTextRunIn(ScriptHandler& h, const CharClasses& cls, char* p,
                                                          const char* wide_last, bool english, bool leads, bool under,
@@ -463,6 +463,13 @@ RunEnd copyTextRun(ScriptHandler& h, const CharClasses& cls, char* p, const char
 }
 
 #if defined(__SSE2__)
+// Where the fast text reader stopped (see readPlainTextIn).
+struct TextStop {
+    char* p;
+    bool done;
+    bool digit_before;
+};
+
 // Display text read from the script outside English text and text
 // subroutines (whose rules the character loop in readToken keeps), in one
 // loop: runs of plain bytes, blanks and two-byte characters, "%12" and "$3"
@@ -473,13 +480,6 @@ RunEnd copyTextRun(ScriptHandler& h, const CharClasses& cls, char* p, const char
 // buffer's last bytes, the token so far in the buffer. Returns the byte
 // where it stopped, whether the token is complete there, and the run's
 // `digit_before` where one was in progress. `pack` as for copyTextRunIn.
-// Where the fast text reader stopped (see readPlainTextIn).
-struct TextStop {
-    char* p;
-    bool done;
-    bool digit_before;
-};
-
 template <bool pack>
 __attribute__((always_inline)) inline TextStop readPlainTextIn(ScriptHandler& h, const CharClasses& cls, char* p,
                                                                bool numbers)
@@ -501,7 +501,8 @@ __attribute__((always_inline)) inline TextStop readPlainTextIn(ScriptHandler& h,
             k = cls[c];
         }
         // The wide step stops before every byte from 0x80 up and the
-        // controls; a run takes those that are plain and two-byte characters.
+        // controls; a run takes those of them that are plain, and two-byte
+        // characters.
         if (k & PLAIN) {
             buf[s.len++] = c;
             p++;
