@@ -214,12 +214,15 @@ struct XReader {
         lib ? reinterpret_cast<int (*)(Display*, Window, int, int, unsigned, unsigned, Bool)>(dlsym(lib, "XClearArea"))
             : nullptr;
     int (*sync)(Display*, Bool) = lib ? reinterpret_cast<int (*)(Display*, Bool)>(dlsym(lib, "XSync")) : nullptr;
+    Status (*attributes)(Display*, Window, XWindowAttributes*) =
+        lib ? reinterpret_cast<Status (*)(Display*, Window, XWindowAttributes*)>(dlsym(lib, "XGetWindowAttributes"))
+            : nullptr;
     Display* display = open_display ? open_display(nullptr) : nullptr;
     ~XReader()
     {
         if (display) close_display(display);
     }
-    bool usable() const { return display && get_image && clear_area && sync; }
+    bool usable() const { return display && get_image && clear_area && sync && attributes; }
 };
 
 Window xWindow()
@@ -333,7 +336,18 @@ public:
             const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
             shot.surface.insert(shot.surface.end(), row, row + s->w);
         }
-        x_.sync(x_.display, False);
+        // The X window as it is now (a switch of mode may give a new one),
+        // once it is shown at the surface's size: X refuses to read others.
+        bool readable = false;
+        for (int i = 0; i < 8 && !readable; i++) {
+            x_window_ = xWindow();
+            x_.sync(x_.display, False);
+            XWindowAttributes a{};
+            readable = x_window_ && x_.attributes(x_.display, x_window_, &a) && a.map_state == IsViewable &&
+                       a.width == s->w && a.height == s->h;
+            if (!readable) settle();
+        }
+        if (!readable) return shot;
         if (XImage* image = x_.get_image(x_.display, x_window_, 0, 0, s->w, s->h, AllPlanes, ZPixmap)) {
             if (image->bits_per_pixel == 32)
                 for (int y = 0; y < s->h; y++) {
@@ -388,22 +402,32 @@ int differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b, int w,
 // presents of random rectangles (with other pixels changed unshown), in a
 // window resized to a whole scale with bars beside or above the picture, in
 // one of no whole scale (the renderer draws it) and back, after an exposure
-// of a window whose surface was lost, and after fullscreen and back.
+// of a window whose surface was lost, fullscreen (4 times with bars above
+// and below on the test's screen) and back.
 TEST_F(PresenterWindow, TheWindowsSurfaceShowsWhatTheRendererShows)
 {
+    enum class Act { Stay, Resize, Uncover, Fullscreen, Back };
     struct Stage {
         const char* what;
+        Act act;
         int extra_w, extra_h;  // the window's size: the picture's times the scale, and this
-        bool whole;            // a whole scale: drawn directly
     };
     const Stage stages[] = {
-        {"opened", 0, 0, true},
-        {"bars left and right", 41, 0, true},
-        {"no whole scale", 41, 17, false},
-        {"bars above and below", 0, 31, true},
-        {"exposed", 0, 31, true},
-        // Then resized to the scale it opened at.
-        {"fullscreen and back", 0, 0, true},
+        {"opened", Act::Stay, 0, 0},
+        {"bars left and right", Act::Resize, 41, 0},
+        {"no whole scale", Act::Resize, 41, 17},
+        {"bars above and below", Act::Resize, 0, 31},
+        {"exposed", Act::Uncover, 0, 31},
+        // The screen's size (the test's Xvfb: 1280 x 1024, 4 times the
+        // picture with bars above and below).
+        {"fullscreen", Act::Fullscreen, 0, 0},
+        // Back, then resized to the scale it opened at.
+        {"fullscreen and back", Act::Back, 0, 0},
+    };
+    // The direct way's scale for a window of w x h, 0 where the renderer draws.
+    auto wholeScale = [](int w, int h) {
+        const int k = std::min(w / W, h / H);
+        return k >= 1 && (w == k * W || h == k * H) ? k : 0;
     };
     for (int scale : {1, 3}) {
         SCOPED_TRACE(::testing::Message() << "scale " << scale);
@@ -424,27 +448,31 @@ TEST_F(PresenterWindow, TheWindowsSurfaceShowsWhatTheRendererShows)
                 play.settle();
                 for (const Stage& stage : stages) {
                     SCOPED_TRACE(stage.what);
-                    if (std::strcmp(stage.what, "exposed") == 0) {
+                    switch (stage.act) {
+                    case Act::Stay:
+                        break;
+                    case Act::Resize:
+                        ASSERT_TRUE(play.resize(W * scale + stage.extra_w, H * scale + stage.extra_h));
+                        break;
+                    case Act::Uncover:
                         play.expose();
-                    } else if (std::strcmp(stage.what, "fullscreen and back") == 0) {
-                        // From a size of no whole scale (the renderer's way)
-                        // through fullscreen and back, then resized to a
-                        // whole scale: the direct way is taken again.
-                        ASSERT_TRUE(play.resize(W * scale + 41, H * scale + 17));
+                        break;
+                    case Act::Fullscreen:
                         ASSERT_EQ(presenter.setFullscreen(true), presenter.surface());
                         play.settle();
-                        play.presents(10, false);
+                        break;
+                    case Act::Back:
                         ASSERT_EQ(presenter.setFullscreen(false), presenter.surface());
                         ASSERT_TRUE(play.resize(W * scale, H * scale));
-                    } else if (stage.extra_w || stage.extra_h) {
-                        ASSERT_TRUE(play.resize(W * scale + stage.extra_w, H * scale + stage.extra_h));
+                        break;
                     }
                     // Unshown changes only before the first change of the
                     // window (an exposure shows them, whenever it comes).
                     play.presents(40, &stage == &stages[0]);
                     play.settle();
                     shots[way].push_back(play.shot());
-                    EXPECT_EQ(shots[way].back().direct_scale, way == 1 && stage.whole ? scale : 0);
+                    const Shot& shot = shots[way].back();
+                    EXPECT_EQ(shot.direct_scale, way == 1 ? wholeScale(shot.w, shot.h) : 0);
                 }
             }
             SDL_Quit();
@@ -452,12 +480,23 @@ TEST_F(PresenterWindow, TheWindowsSurfaceShowsWhatTheRendererShows)
         for (size_t i = 0; i < shots[0].size(); i++) {
             SCOPED_TRACE(stages[i].what);
             const Shot &by_renderer = shots[0][i], &direct = shots[1][i];
-            EXPECT_EQ(direct.w, W * scale + stages[i].extra_w);
-            EXPECT_EQ(direct.h, H * scale + stages[i].extra_h);
+            if (stages[i].act != Act::Fullscreen) {
+                EXPECT_EQ(direct.w, W * scale + stages[i].extra_w);
+                EXPECT_EQ(direct.h, H * scale + stages[i].extra_h);
+            }
+            // The stages at a whole scale were drawn the direct way.
+            if (stages[i].act != Act::Fullscreen && std::strcmp(stages[i].what, "no whole scale") != 0) {
+                EXPECT_EQ(direct.direct_scale, scale);
+            }
             EXPECT_EQ(direct.w, by_renderer.w);
             EXPECT_EQ(direct.h, by_renderer.h);
             EXPECT_FALSE(by_renderer.surface.empty());
-            EXPECT_EQ(by_renderer.x_image.size(), by_renderer.surface.size()) << "no picture from the X server";
+            // Fullscreen without a window manager (a bare Xvfb) leaves the X
+            // window at its size while SDL draws the screen's: nothing to
+            // read from the X server then.
+            if (stages[i].act != Act::Fullscreen || !by_renderer.x_image.empty() || !direct.x_image.empty()) {
+                EXPECT_EQ(by_renderer.x_image.size(), by_renderer.surface.size()) << "no picture from the X server";
+            }
             std::string where;
             EXPECT_EQ(differing(direct.surface, by_renderer.surface, direct.w, &where), 0)
                 << "window surface pixels differ, " << where;
