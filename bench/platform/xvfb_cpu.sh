@@ -9,7 +9,11 @@
 #    renderer, SDL_UpdateWindowSurfaceRects calls where the presenter writes
 #    into SDL 2's window surface; counted by a small preloaded library), and
 #    the same game waiting for as long without drawing (what the waiting
-#    alone costs a second).
+#    alone costs a second);
+#  - the floor of the waiting, on the same machine in the same run: the CPU
+#    of a bare poll() sleep of a paced frame's length (16 ms), and of a
+#    second of 100 ms sleeps (an idle engine's wake-ups at its longest
+#    sleep), as this kind of machine charges a process for being woken.
 # Usage: xvfb_cpu.sh NEW_MORVANE OLD_MORVANE [FONT [DEMO_DIR]]
 # XVFB_SCREEN sets the X screen (640x480x24: both builds open a 1x window;
 # 1920x1080x24: the new one opens its default 4x window).
@@ -90,6 +94,37 @@ int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int n)
 C
 cc -O2 -shared -fPIC -o "$WORK/count.so" "$WORK/count.c" -ldl || exit 1
 
+# The floor: nothing but poll() sleeps on a descriptor nobody writes.
+cat > "$WORK/sleeps.c" <<'C'
+#include <poll.h>
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+static double cpu_us(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+static double per_sleep(int ms, int count)
+{
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    struct pollfd fd = {ends[0], POLLIN, 0};
+    double t0 = cpu_us();
+    for (int i = 0; i < count; i++) poll(&fd, 1, ms);
+    return (cpu_us() - t0) / count;
+}
+int main(void)
+{
+    double frame = per_sleep(16, 200), idle = per_sleep(100, 30);
+    printf("floor: a bare 16 ms poll() sleep costs %.1f us of CPU; 10 sleeps of 100 ms (a second): %.0f us\n",
+           frame, 10 * idle);
+    return 0;
+}
+C
+cc -O2 -o "$WORK/sleeps" "$WORK/sleeps.c" || exit 1
+
 mkdir -p "$WORK/fade"
 cp "$DEMO/night.png" "$DEMO/dusk.png" "$WORK/fade/"
 printf '*define\r\neffect 2,10,3000\r\ngame\r\n*start\r\nwait 1500\r\nbg "dusk.png",2\r\nbg "night.png",2\r\nwait 1500\r\nend\r\n' > "$WORK/fade/0.txt"
@@ -158,3 +193,4 @@ chmod +x "$WORK/run.sh"
 export WORK DEMO FONT
 SDL_AUDIODRIVER=dummy timeout 300 xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-640x480x24}" sh -c "
   '$WORK/run.sh' new '$NEW'; '$WORK/run.sh' old '$OLD'"
+"$WORK/sleeps"
