@@ -98,8 +98,12 @@ EventWait::Display displayConnection()
         auto connection_number = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XConnectionNumber"));
         auto events_queued = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XEventsQueued"));
         auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+        auto next_request = reinterpret_cast<unsigned long (*)(void*)>(dlsym(x11, "XNextRequest"));
+        auto last_processed =
+            reinterpret_cast<unsigned long (*)(void*)>(dlsym(x11, "XLastKnownRequestProcessed"));
         void* window = get_window();
-        if (get_version && get_wm_info && connection_number && events_queued && flush && window) {
+        if (get_version && get_wm_info && connection_number && events_queued && flush && next_request &&
+            last_processed && window) {
             WmInfo info;
             std::memset(&info, 0, sizeof(info));
             get_version(&info.version);
@@ -109,6 +113,8 @@ EventWait::Display displayConnection()
                 found.display = info.info.x11.display;
                 found.events_queued = events_queued;
                 found.flush = flush;
+                found.next_request = next_request;
+                found.last_processed = last_processed;
             }
         }
     }
@@ -249,8 +255,11 @@ bool EventWait::next(SDL_Event& event, bool timed, Uint32 deadline)
         const bool watch_display = display_fd_ >= 0 && idle_display_wakes < IDLE_DISPLAY_WAKES;
         if (watch_display) {
             fds[count++] = {display_fd_, POLLIN, 0};
-            // Requests SDL left in Xlib's buffer go out before the sleep.
-            display_.flush(display_.display);
+            // Requests SDL may have left in Xlib's buffer go out before the
+            // sleep; after SDL's present, which waits until the server has
+            // done every request, there are none.
+            if (display_.next_request(display_.display) - 1 != display_.last_processed(display_.display))
+                display_.flush(display_.display);
         }
         else if (display_fd_ >= 0) {
             ms = std::min(ms, static_cast<int>(POLL_CAP_MS));

@@ -65,6 +65,8 @@ public:
         void* display = nullptr;
         int (*events_queued)(void*, int) = nullptr;
         int (*flush)(void*) = nullptr;
+        unsigned long (*next_request)(void*) = nullptr;
+        unsigned long (*last_processed)(void*) = nullptr;
     };
 
 private:
