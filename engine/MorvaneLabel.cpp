@@ -42,8 +42,8 @@ MorvaneLabel::MorvaneLabel()
 MorvaneLabel::~MorvaneLabel()
 {
     disarmErrorSave();
-    // A timer left armed would report from SDL's timer thread after the
-    // engine, or while the process unloads SDL at its exit.
+    // The engine timer is held by the clock, not by SDL's timer thread:
+    // forgotten with the engine, it reports nowhere.
     clock.cancel();
     reset();
     delete[] sprites;
