@@ -1,6 +1,7 @@
 #include "platform/EventWait.h"
 
 #include "platform/QuitSignals.h"
+#include "platform/Sdl2.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -73,9 +74,8 @@ EventWait::Display displayConnection()
     char driver[32] = "";
     if (!SDL_VideoDriverName(driver, sizeof(driver)) || std::strcmp(driver, "x11") != 0) return found;
     auto get_window = reinterpret_cast<void* (*)()>(dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow"));
-    void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (get_window && sdl2 && x11) {
+    if (get_window && x11) {
         // SDL 2's SDL_version and SDL_SysWMinfo, of which the X11 member
         // (the Display first) is read.
         struct Version {
@@ -93,8 +93,8 @@ EventWait::Display displayConnection()
             } info;
         };
         const int SYSWM_X11 = 2;
-        auto get_version = reinterpret_cast<void (*)(Version*)>(dlsym(sdl2, "SDL_GetVersion"));
-        auto get_wm_info = reinterpret_cast<int (*)(void*, WmInfo*)>(dlsym(sdl2, "SDL_GetWindowWMInfo"));
+        auto get_version = reinterpret_cast<void (*)(Version*)>(sdl2::function("SDL_GetVersion"));
+        auto get_wm_info = reinterpret_cast<int (*)(void*, WmInfo*)>(sdl2::function("SDL_GetWindowWMInfo"));
         auto connection_number = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XConnectionNumber"));
         auto events_queued = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XEventsQueued"));
         auto flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
@@ -118,9 +118,8 @@ EventWait::Display displayConnection()
             }
         }
     }
-    // Both stay loaded for SDL; this only drops the references taken here.
+    // libX11 stays loaded for SDL; this only drops the reference taken here.
     if (x11) dlclose(x11);
-    if (sdl2) dlclose(sdl2);
     if (found.fd < 0) found = EventWait::Display();
     return found;
 }
