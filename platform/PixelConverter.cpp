@@ -79,26 +79,35 @@ inline void expand8(const std::uint16_t* src, std::uint32_t* dst)
 
 #if defined(MORVANE_CONVERT_AVX2)
 // The same for 16 pixels a step; only called once the CPU said it has AVX2.
-__attribute__((target("avx2"))) void expandRowAvx2(const std::uint16_t* src, std::uint32_t* dst, int n)
+// Pixels 0-7 of the 16 at src into *first, 8-15 into *second.
+__attribute__((target("avx2"), always_inline)) inline void expand16Avx2(const std::uint16_t* src, __m256i* first,
+                                                                          __m256i* second)
 {
     const __m256i five = _mm256_set1_epi16(31), six = _mm256_set1_epi16(63);
     const __m256i k29 = _mm256_set1_epi16(29), k43 = _mm256_set1_epi16(43);
     const __m256i alpha = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i r5 = _mm256_srli_epi16(p, 11);
+    const __m256i b5 = _mm256_and_si256(p, five);
+    const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(p, 5), six);
+    const __m256i r8 = _mm256_add_epi16(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(_mm256_mullo_epi16(r5, k29), 7));
+    const __m256i b8 = _mm256_add_epi16(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(_mm256_mullo_epi16(b5, k29), 7));
+    const __m256i g8 = _mm256_add_epi16(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(_mm256_mullo_epi16(g6, k43), 10));
+    const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g8, 8), b8);
+    const __m256i ar = _mm256_or_si256(r8, alpha);
+    // Unpacking works within each half: pixels 0-3 and 8-11, then 4-7 and 12-15.
+    const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
+    *first = _mm256_permute2x128_si256(lo, hi, 0x20);
+    *second = _mm256_permute2x128_si256(lo, hi, 0x31);
+}
+
+__attribute__((target("avx2"))) void expandRowAvx2(const std::uint16_t* src, std::uint32_t* dst, int n)
+{
     for (int x = 0; x + 16 <= n; x += 16) {
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
-        const __m256i r5 = _mm256_srli_epi16(p, 11);
-        const __m256i b5 = _mm256_and_si256(p, five);
-        const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(p, 5), six);
-        const __m256i r8 = _mm256_add_epi16(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(_mm256_mullo_epi16(r5, k29), 7));
-        const __m256i b8 = _mm256_add_epi16(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(_mm256_mullo_epi16(b5, k29), 7));
-        const __m256i g8 =
-            _mm256_add_epi16(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(_mm256_mullo_epi16(g6, k43), 10));
-        const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g8, 8), b8);
-        const __m256i ar = _mm256_or_si256(r8, alpha);
-        // Unpacking works within each half: pixels 0-3 and 8-11, then 4-7 and 12-15.
-        const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+        __m256i first, second;
+        expand16Avx2(src + x, &first, &second);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8), second);
     }
 }
 
@@ -113,24 +122,12 @@ __attribute__((target("avx2"))) void expandRowRepeatedAvx2(const std::uint16_t* 
         for (int i = 0; i < 8; i++) order[b][i] = (8 * b + i) / k;
     __m256i pick[PixelConverter::MAX_REPEAT];
     for (int b = 0; b < k; b++) pick[b] = _mm256_load_si256(reinterpret_cast<const __m256i*>(order[b]));
-    const __m256i five = _mm256_set1_epi16(31), six = _mm256_set1_epi16(63);
-    const __m256i k29 = _mm256_set1_epi16(29), k43 = _mm256_set1_epi16(43);
-    const __m256i alpha = _mm256_set1_epi16(static_cast<short>(0xFF00));
     const __m256i kept = _mm256_set1_epi32(static_cast<int>(keep));
     for (int x = 0; x + 16 <= n; x += 16) {
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
-        const __m256i r5 = _mm256_srli_epi16(p, 11);
-        const __m256i b5 = _mm256_and_si256(p, five);
-        const __m256i g6 = _mm256_and_si256(_mm256_srli_epi16(p, 5), six);
-        const __m256i r8 = _mm256_add_epi16(_mm256_slli_epi16(r5, 3), _mm256_srli_epi16(_mm256_mullo_epi16(r5, k29), 7));
-        const __m256i b8 = _mm256_add_epi16(_mm256_slli_epi16(b5, 3), _mm256_srli_epi16(_mm256_mullo_epi16(b5, k29), 7));
-        const __m256i g8 =
-            _mm256_add_epi16(_mm256_slli_epi16(g6, 2), _mm256_srli_epi16(_mm256_mullo_epi16(g6, k43), 10));
-        const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g8, 8), b8);
-        const __m256i ar = _mm256_or_si256(r8, alpha);
-        const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
-        const __m256i first = _mm256_and_si256(_mm256_permute2x128_si256(lo, hi, 0x20), kept);
-        const __m256i second = _mm256_and_si256(_mm256_permute2x128_si256(lo, hi, 0x31), kept);
+        __m256i first, second;
+        expand16Avx2(src + x, &first, &second);
+        first = _mm256_and_si256(first, kept);
+        second = _mm256_and_si256(second, kept);
         std::uint32_t* out = dst + x * k;
         for (int b = 0; b < k; b++)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b), _mm256_permutevar8x32_epi32(first, pick[b]));
