@@ -89,6 +89,14 @@ bool windowless(const char* driver)
     return !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
 }
 
+// MORVANE_PRESENT chooses, for measuring, between ways that give the same
+// picture: "sdl", "table" or "renderer".
+bool presentForced(const char* way)
+{
+    const char* forced = std::getenv("MORVANE_PRESENT");
+    return forced && std::strcmp(forced, way) == 0;
+}
+
 }  // namespace
 
 int Presenter::fittingScale(int desktop_w, int desktop_h, int w, int h)
@@ -166,8 +174,7 @@ Presenter::~Presenter()
 
 int Presenter::screenDepth() const
 {
-    const char* forced = std::getenv("MORVANE_PRESENT");
-    if (forced && std::strcmp(forced, "sdl") == 0) return bpp_;
+    if (presentForced("sdl")) return bpp_;
     return has_window_ && bpp_ == 16 && desktop_bpp_ == 32 ? 32 : bpp_;
 }
 
@@ -191,8 +198,7 @@ void Presenter::choosePath()
     direct_.detach();
     direct_checked_ = false;
     renderer_behind_ = false;
-    const char* forced = std::getenv("MORVANE_PRESENT");
-    if (forced && std::strcmp(forced, "renderer") == 0) return;
+    if (presentForced("renderer")) return;
     if (!window_ || !picture_ || options_.smooth || converter_.method() == PixelConverter::Method::None) return;
     if (renderer() != "software" || !direct_.attach(window_, width_, height_)) return;
     // Checked now where the window has a whole scale, else at the first
@@ -234,8 +240,7 @@ bool Presenter::matchPicture()
             if (picture_) SDL_FillRect(picture_, nullptr, 0);
         }
         if (picture_ && converter_.setup(*picture_->format, *surface_->format)) {
-            if (const char* forced = std::getenv("MORVANE_PRESENT"); forced && std::strcmp(forced, "table") == 0)
-                converter_.use(PixelConverter::Method::Table);
+            if (presentForced("table")) converter_.use(PixelConverter::Method::Table);
             converter_.convert(picture_, surface_, all);
             return true;
         }
