@@ -45,7 +45,6 @@ public:
     // The pending timer's time on this clock (valid while one is pending).
     Uint32 deadline() const { return deadline_; }
     bool virtualTimerPending() const { return virtual_ && serial_ != 0; }
-    Uint32 virtualDeadline() const { return deadline_; }
     // Moves the virtual clock to the pending timer's time and returns its
     // serial (0 when none was pending).
     uintptr_t fireVirtualTimer();

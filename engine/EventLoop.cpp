@@ -432,7 +432,7 @@ bool MorvaneLabel::nextEvent(SDL_Event& event)
                     return true;
                 }
             }
-            else if (clock.virtualTimerPending() && clock.virtualDeadline() <= due->ms &&
+            else if (clock.virtualTimerPending() && clock.deadline() <= due->ms &&
                      (wait_mode & WAIT_TIMER) && remaining_wait < 0) {
                 // A route written without its report counts: animation steps
                 // that came before the event by time come first; a timer that
