@@ -139,6 +139,15 @@ bool WindowSurface::changedPart(const SDL_Surface* picture, int* x0, int* y0, in
     return true;
 }
 
+void WindowSurface::remember(const SDL_Surface* picture, int x0, int y0, int x1, int y1)
+{
+    for (int r = y0; r < y1; r++)
+        std::memcpy(&shown_[static_cast<size_t>(r) * width_ + x0],
+                    reinterpret_cast<const std::uint16_t*>(static_cast<const Uint8*>(picture->pixels) +
+                                                           r * picture->pitch) + x0,
+                    static_cast<size_t>(x1 - x0) * 2);
+}
+
 bool WindowSurface::present(const SDL_Surface* picture, const PixelConverter& converter, const SDL_Rect* rects,
                             int count, bool whole)
 {
@@ -179,10 +188,8 @@ bool WindowSurface::present(const SDL_Surface* picture, const PixelConverter& co
                 }
             }
             drawRect(at, picture, converter, 0, 0, width_, height_);
+            remember(picture, 0, 0, width_, height_);
             pushed_.insert(pushed_.end(), {0, 0, s->w, s->h});
-            for (int r = 0; r < height_; r++)
-                std::memcpy(&shown_[static_cast<size_t>(r) * width_],
-                            static_cast<const Uint8*>(picture->pixels) + r * picture->pitch, width_ * 2);
         } else {
             for (int i = 0; i < count; i++) {
                 int x0 = std::max<int>(rects[i].x, 0), y0 = std::max<int>(rects[i].y, 0);
@@ -191,11 +198,7 @@ bool WindowSurface::present(const SDL_Surface* picture, const PixelConverter& co
                 // Only what differs from the pixels the window shows.
                 if (x1 <= x0 || y1 <= y0 || !changedPart(picture, &x0, &y0, &x1, &y1)) continue;
                 drawRect(at, picture, converter, x0, y0, x1 - x0, y1 - y0);
-                for (int r = y0; r < y1; r++)
-                    std::memcpy(&shown_[static_cast<size_t>(r) * width_ + x0],
-                                reinterpret_cast<const std::uint16_t*>(static_cast<const Uint8*>(picture->pixels) +
-                                                                       r * picture->pitch) + x0,
-                                static_cast<size_t>(x1 - x0) * 2);
+                remember(picture, x0, y0, x1, y1);
                 pushed_.insert(pushed_.end(),
                                {at.left + x0 * at.k, at.top + y0 * at.k, (x1 - x0) * at.k, (y1 - y0) * at.k});
             }

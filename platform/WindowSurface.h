@@ -69,6 +69,8 @@ private:
     // Narrows the rectangle to the box of the picture's pixels that differ
     // from those the window shows; false when none does.
     bool changedPart(const SDL_Surface* picture, int* x0, int* y0, int* x1, int* y1) const;
+    // Notes the picture's pixels of [x0, x1) x [y0, y1) as the ones the window shows.
+    void remember(const SDL_Surface* picture, int x0, int y0, int x1, int y1);
     void drawRect(const Placement& at, const SDL_Surface* picture, const PixelConverter& converter, int x, int y, int w,
                   int h) const;
 
