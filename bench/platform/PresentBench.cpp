@@ -101,15 +101,36 @@ BENCHMARK_CAPTURE(BM_Present, fullscreen_sdl_converts, 0, true, "sdl")->Unit(ben
 
 // The 16-bit frame turned into x8-r8-g8-b8: by SDL's blit, by the
 // presenter's tables and by its vector loops.
+// A noisy 16-bit frame, a 32-bit one of x8-r8-g8-b8 and the presenter's
+// converter between them.
+struct ConversionFrames {
+    SDL_Surface* from = nullptr;
+    SDL_Surface* to = nullptr;
+    platform::PixelConverter converter;
+
+    explicit ConversionFrames(benchmark::State& state)
+    {
+        SDL_Init(0);
+        from = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 16, 0xF800, 0x07E0, 0x001F, 0);
+        to = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+        fillNoise(from);
+        if (!converter.setup(*from->format, *to->format)) state.SkipWithError("no conversion for this SDL");
+    }
+    ~ConversionFrames()
+    {
+        SDL_FreeSurface(from);
+        SDL_FreeSurface(to);
+        SDL_Quit();
+    }
+};
+
 void BM_Convert(benchmark::State& state, platform::PixelConverter::Method how)
 {
     using Method = platform::PixelConverter::Method;
-    SDL_Init(0);
-    SDL_Surface* from = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 16, 0xF800, 0x07E0, 0x001F, 0);
-    SDL_Surface* to = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-    fillNoise(from);
-    platform::PixelConverter converter;
-    if (!converter.setup(*from->format, *to->format)) state.SkipWithError("no conversion for this SDL");
+    ConversionFrames frames(state);
+    SDL_Surface* from = frames.from;
+    SDL_Surface* to = frames.to;
+    platform::PixelConverter& converter = frames.converter;
     converter.use(how);
     if (how != Method::None && converter.method() != how) state.SkipWithError("no such loop for this SDL or CPU");
     const SDL_Rect all = {0, 0, W, H};
@@ -124,9 +145,6 @@ void BM_Convert(benchmark::State& state, platform::PixelConverter::Method how)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * W * H);
-    SDL_FreeSurface(from);
-    SDL_FreeSurface(to);
-    SDL_Quit();
 }
 BENCHMARK_CAPTURE(BM_Convert, sdl_blit, platform::PixelConverter::Method::None)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Convert, table, platform::PixelConverter::Method::Table)->Unit(benchmark::kMicrosecond);
@@ -139,12 +157,9 @@ BENCHMARK_CAPTURE(BM_Convert, avx2, platform::PixelConverter::Method::Avx2)->Uni
 void BM_ConvertRepeated(benchmark::State& state)
 {
     const int k = static_cast<int>(state.range(0));
-    SDL_Init(0);
-    SDL_Surface* from = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 16, 0xF800, 0x07E0, 0x001F, 0);
-    SDL_Surface* to = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-    fillNoise(from);
-    platform::PixelConverter converter;
-    if (!converter.setup(*from->format, *to->format)) state.SkipWithError("no conversion for this SDL");
+    ConversionFrames frames(state);
+    const SDL_Surface* from = frames.from;
+    const platform::PixelConverter& converter = frames.converter;
     const size_t pitch = static_cast<size_t>(W) * k * 4;
     std::vector<std::uint32_t> window(static_cast<size_t>(W) * k * H * k);
     for (auto _ : state) {
@@ -159,9 +174,6 @@ void BM_ConvertRepeated(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(window.size()) * 4);
     state.counters["method"] = static_cast<int>(converter.method());
-    SDL_FreeSurface(from);
-    SDL_FreeSurface(to);
-    SDL_Quit();
 }
 BENCHMARK(BM_ConvertRepeated)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
