@@ -19,6 +19,8 @@ namespace {
 // While SDL's event queue is full a timer report is retried this often, so
 // that a flood of input can delay a wait but never lose its end.
 const Uint32 PUSH_RETRY_MS = 10;
+// The longest sleep over frames of an effect that repeat the one shown.
+const int MAX_REPEATED_FRAMES_MS = 100;
 
 bool pushUserEvent(int type, int code = 0, void* data = nullptr)
 {
@@ -74,7 +76,15 @@ int MorvaneLabel::effectFrameDelay() const
     // The virtual clock moves a frame per frame shown by itself.
     if (clock.isVirtual()) return 0;
     const int spent = static_cast<int>(clock.now()) - effect_prev_tick;
-    return std::clamp(static_cast<int>(EngineClock::FRAME_MS) - spent, 0, static_cast<int>(EngineClock::FRAME_MS));
+    const int frame =
+        std::clamp(static_cast<int>(EngineClock::FRAME_MS) - spent, 0, static_cast<int>(EngineClock::FRAME_MS));
+    // The next frame draws the counter reached now, and the one after it
+    // the counter reached when the next one is woken: while these repeat the
+    // picture on the screen, the wait lasts until the one after would differ.
+    const int change = repeated_frames.nextChange();
+    if (change > effect_counter)
+        return std::clamp(change - effect_counter - spent, frame, MAX_REPEATED_FRAMES_MS);
+    return frame;
 }
 
 void MorvaneLabel::startTimer(int ms)

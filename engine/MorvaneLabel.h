@@ -7,6 +7,7 @@
 #include "engine/Playthrough.h"
 #include "graphics/AnimationInfo.h"
 #include "graphics/DirtyRect.h"
+#include "graphics/EffectFrames.h"
 #include "graphics/ImageLoader.h"
 #include "platform/EventWait.h"
 #include "platform/Presenter.h"

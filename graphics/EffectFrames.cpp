@@ -248,3 +248,58 @@ void drawShakeFrame(const EffectCanvas& canvas, int e, int amplitude, int c, int
     }
     copyFrom(canvas, canvas.after, 0, 0, x, y, canvas.width, canvas.height);
 }
+
+bool transitionFrameOf(int e, bool has_mask, int c, int d, TransitionFrame* frame)
+{
+    if (e == EFFECT_NONE || e == EFFECT_INSTANT || d <= 0 || isGeometricEffect(e) ||
+        (e >= EFFECT_SHAKE_VERTICAL && e <= EFFECT_SHAKE_RANDOM))
+        return false;
+    if (e == EFFECT_MASK && has_mask)
+        *frame = {TRANSITION_MASK, static_cast<unsigned>(static_cast<long long>(c) * 256 / d)};
+    else if (e == EFFECT_SOFT_MASK && has_mask)
+        *frame = {TRANSITION_SOFT_MASK, static_cast<unsigned>(static_cast<long long>(c) * 512 / d)};
+    else
+        *frame = {TRANSITION_CROSSFADE, static_cast<unsigned>(static_cast<long long>(c) * 256 / d)};
+    return true;
+}
+
+void RepeatedFrames::restart()
+{
+    weight_ = -1;
+    next_ = -1;
+}
+
+bool RepeatedFrames::repeats(int e, bool has_mask, int c, int d, const SDL_Rect& bounds,
+                             const SDL_PixelFormat* scene)
+{
+    TransitionFrame frame;
+    // The search below needs weights that never fall as the effect runs:
+    // so they are with a 3-bit loss of blue (the cross-fade's values stay
+    // under 256 before the end).
+    if (c < 0 || c >= d || !scene || scene->Bloss != 3 || !transitionFrameOf(e, has_mask, c, d, &frame)) {
+        restart();
+        return false;
+    }
+    const auto weightAt = [&](int at) {
+        TransitionFrame f;
+        transitionFrameOf(e, has_mask, at, d, &f);
+        return transitionWeight(f.mode, f.value, scene);
+    };
+    const int weight = transitionWeight(frame.mode, frame.value, scene);
+    if (weight == weight_ && bounds.x == bounds_.x && bounds.y == bounds_.y && bounds.w == bounds_.w &&
+        bounds.h == bounds_.h)
+        return true;
+    weight_ = weight;
+    bounds_ = bounds;
+    // The first later counter of a larger weight, or d.
+    int lo = c + 1, hi = d;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (weightAt(mid) != weight)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    next_ = lo;
+    return false;
+}

@@ -4,6 +4,8 @@
 // milliseconds) and which part of the screen may change.
 #pragma once
 
+#include "graphics/SurfaceBlend.h"
+
 #include <SDL/SDL.h>
 
 enum {
@@ -74,3 +76,39 @@ int shakeOffset(int amplitude, int c, int d, int s12);
 int randomShakeOffset(int amplitude, int random);
 void drawShakeFrame(const EffectCanvas& canvas, int e, int amplitude, int c, int d, int random_x,
                     int random_y);
+
+// The blend of the before and after pictures that a frame is drawn with.
+struct TransitionFrame {
+    int mode = TRANSITION_CROSSFADE;
+    unsigned value = 0;
+};
+
+// The frame of effect e at c of d milliseconds (0 <= c < d) when it is such
+// a blend: a cross-fade, a mask wipe with its mask picture (`has_mask`), or
+// the cross-fade drawn for effects without frames of their own and for a
+// wipe whose mask did not load. False for no effect, an instant one, the
+// geometric effects, the shakes and d <= 0.
+bool transitionFrameOf(int e, bool has_mask, int c, int d, TransitionFrame* frame);
+
+// A slow cross-fade or mask wipe repeats its frames: a 16-bit cross-fade
+// has 32 weights, so a 3 s one has a new picture only every 94 ms. This
+// keeps the weight of the frame drawn last, so that a frame drawing the same
+// picture over the same part of the scene need not be drawn, shown or woken
+// for.
+class RepeatedFrames {
+public:
+    // A new effect: no frame drawn yet.
+    void restart();
+    // The frame of effect e at c of d: true when it would draw what the
+    // frame drawn last drew (same weight, same bounds); otherwise it is noted
+    // as the one drawn.
+    bool repeats(int e, bool has_mask, int c, int d, const SDL_Rect& bounds, const SDL_PixelFormat* scene);
+    // The first counter (at most d) whose frame has another weight than the
+    // one drawn last; -1 when every frame may differ.
+    int nextChange() const { return next_; }
+
+private:
+    int weight_ = -1;
+    SDL_Rect bounds_ = {0, 0, 0, 0};
+    int next_ = -1;
+};

@@ -98,21 +98,13 @@ void MorvaneLabel::drawEffectFrame(EffectLink* link, int e)
         drawShakeFrame(canvas, e, link->no, c, d, rx, ry);
         return;
     }
-    if (e == EFFECT_MASK || e == EFFECT_SOFT_MASK) {
-        // Without its picture (the mask failed to load) the wipe would have
-        // nothing to read: it runs as a plain cross-fade instead.
-        if (link->anim.image) {
-            if (e == EFFECT_MASK)
-                alphaBlend(link->anim.image, 3, (unsigned)((long long)c * 256 / d), &bounds);
-            else
-                alphaBlend(link->anim.image, 4, (unsigned)((long long)c * 512 / d), &bounds);
-            return;
-        }
-    }
-    else if (e != EFFECT_CROSSFADE && c == 0) {
+    // Without its picture (the mask failed to load) a wipe would have
+    // nothing to read: it runs as a plain cross-fade instead.
+    if (e != EFFECT_CROSSFADE && e != EFFECT_MASK && e != EFFECT_SOFT_MASK && c == 0)
         std::printf("effect No. %d is not implemented. Crossfade is substituted for that.\n", e);
-    }
-    alphaBlend(nullptr, 1, (unsigned)((long long)c * 256 / d), &bounds);
+    TransitionFrame frame;
+    if (transitionFrameOf(e, link->anim.image != nullptr, c, d, &frame))
+        alphaBlend(frame.mode == TRANSITION_CROSSFADE ? nullptr : link->anim.image, frame.mode, frame.value, &bounds);
 }
 
 int MorvaneLabel::doEffect(EffectLink* link, bool clear_dirty)
@@ -128,12 +120,18 @@ int MorvaneLabel::doEffect(EffectLink* link, bool clear_dirty)
     if (e == EFFECT_SHAKE_VERTICAL || e == EFFECT_SHAKE_HORIZONTAL)
         effect_step = limitShakeStep(effect_step, link->duration, link->no);
 
-    drawEffectFrame(link, e);
+    // On the real clock a frame that would draw the picture on the screen
+    // already is neither drawn nor shown (replays count every frame).
+    if (effect_counter == 0 || clock.isVirtual()) repeated_frames.restart();
+    const bool repeated = !clock.isVirtual() &&
+                          repeated_frames.repeats(e, link->anim.image != nullptr, effect_counter, link->duration,
+                                                  dirty_rect.bounding_box, scene_surface ? scene_surface->format : nullptr);
+    if (!repeated) drawEffectFrame(link, e);
 
     effect_counter += effect_step;
 
     if (e != EFFECT_INSTANT && effect_counter < link->duration) {
-        if (e != EFFECT_NONE) flush(0, nullptr, false, false);
+        if (e != EFFECT_NONE && !repeated) flush(0, nullptr, false, false);
         return RESULT_WAIT | RESULT_REREAD;
     }
 

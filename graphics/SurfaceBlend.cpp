@@ -66,22 +66,19 @@ void blendTransition(SDL_Surface* out, SDL_Surface* before, SDL_Surface* after, 
     if (masked && (!mask || !mask->pixels || mask->w <= 0 || mask->h <= 0)) return;
 
     const PixelKernels& k = pixelKernels();
-    const Uint32 v = value >> out->format->Bloss;
+    const int weight = transitionWeight(mode, value, out->format);
     SDL_LockSurface(out);
     SDL_LockSurface(before);
     SDL_LockSurface(after);
     if (masked) SDL_LockSurface(mask);
     const bool direct = masked && blueInLowBits(mask);
     std::vector<Uint16> levels(masked && !direct ? mask->w : 0);
-    // Held to 64: past it every masked weight is 31 already, and v & 31 of
-    // the cross-fade is unchanged by it only when not masked.
-    const int mv = static_cast<int>(std::min<Uint32>(v, 64));
     for (int y = r.y; y < r.y + r.h; y++) {
         Uint16* o = row16(out, y) + r.x;
         const Uint16* b = row16(before, y) + r.x;
         const Uint16* a = row16(after, y) + r.x;
         if (!masked) {
-            k.crossfade(o, b, a, r.w, static_cast<int>(v & 31));
+            k.crossfade(o, b, a, r.w, weight);
             continue;
         }
         const int my = y % mask->h;
@@ -97,7 +94,7 @@ void blendTransition(SDL_Surface* out, SDL_Surface* before, SDL_Surface* after, 
         for (int x = 0; x < r.w;) {
             const int mx = (r.x + x) % mask->w;
             const int n = std::min<int>(r.w - x, mask->w - mx);
-            k.maskWipe(o + x, b + x, a + x, m + mx, n, mv, mode == TRANSITION_SOFT_MASK);
+            k.maskWipe(o + x, b + x, a + x, m + mx, n, weight, mode == TRANSITION_SOFT_MASK);
             x += n;
         }
     }
@@ -105,6 +102,15 @@ void blendTransition(SDL_Surface* out, SDL_Surface* before, SDL_Surface* after, 
     SDL_UnlockSurface(after);
     SDL_UnlockSurface(before);
     SDL_UnlockSurface(out);
+}
+
+int transitionWeight(int mode, unsigned value, const SDL_PixelFormat* format)
+{
+    const Uint32 v = value >> format->Bloss;
+    if (mode == TRANSITION_MASK || mode == TRANSITION_SOFT_MASK)
+        // Held to 64: past it every masked weight is 31 already.
+        return static_cast<int>(std::min<Uint32>(v, 64));
+    return static_cast<int>(v & 31);
 }
 
 void blendGlyphOnSurface(SDL_Surface* dst, SDL_Rect rect, SDL_Surface* coverage, const SDL_Color& color,

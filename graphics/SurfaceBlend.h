@@ -17,6 +17,11 @@ enum { TRANSITION_CROSSFADE = 1, TRANSITION_MASK = 3, TRANSITION_SOFT_MASK = 4 }
 void blendTransition(SDL_Surface* out, SDL_Surface* before, SDL_Surface* after, SDL_Surface* mask,
                      int mode, unsigned value, SDL_Rect area);
 
+// The one number of `value` that blendTransition's frame of `mode` depends
+// on, on a picture of `format`: two values of one weight draw the same frame
+// (the cross-fade's weight 0-31; a mask wipe's v, held to 64).
+int transitionWeight(int mode, unsigned value, const SDL_PixelFormat* format);
+
 // Coverage (8-bit) drawn in `color` at `rect` of dst, at weight coverage >>
 // the blue channel's loss (3); `rotate` turns the coverage 90 degrees
 // clockwise. Nothing outside clip (if given), the surface or the coverage is

@@ -7,9 +7,11 @@
 #    fades divided by the frames put on the screen (one per present of the
 #    engine: SDL_UpdateRects/SDL_UpdateRect calls through sdl12-compat's
 #    renderer, SDL_UpdateWindowSurfaceRects calls where the presenter writes
-#    into SDL 2's window surface; counted by a small preloaded library), and
-#    the same game waiting for as long without drawing (what the waiting
-#    alone costs a second);
+#    into SDL 2's window surface; counted by a small preloaded library) and
+#    by the frames of a 60 Hz display in the same time; and the same game
+#    with its two pictures shown at once, at the same moments (what loading
+#    them and waiting as long costs without the fades' frames), so that the
+#    fades' own frames can be read apart from the two picture loads;
 #  - the floor of the waiting, on the same machine in the same run: the CPU
 #    of a bare poll() sleep of a paced frame's length (16 ms), and of a
 #    second of 100 ms sleeps (an idle engine's wake-ups at its longest
@@ -128,9 +130,9 @@ cc -O2 -o "$WORK/sleeps" "$WORK/sleeps.c" || exit 1
 mkdir -p "$WORK/fade"
 cp "$DEMO/night.png" "$DEMO/dusk.png" "$WORK/fade/"
 printf '*define\r\neffect 2,10,3000\r\ngame\r\n*start\r\nwait 1500\r\nbg "dusk.png",2\r\nbg "night.png",2\r\nwait 1500\r\nend\r\n' > "$WORK/fade/0.txt"
-mkdir -p "$WORK/idle"
-cp "$DEMO/night.png" "$WORK/idle/"
-printf '*define\r\ngame\r\n*start\r\nbg "night.png",1\r\nwait 9000\r\nend\r\n' > "$WORK/idle/0.txt"
+mkdir -p "$WORK/loads"
+cp "$DEMO/night.png" "$DEMO/dusk.png" "$WORK/loads/"
+printf '*define\r\ngame\r\n*start\r\nwait 1500\r\nbg "dusk.png",1\r\nwait 3000\r\nbg "night.png",1\r\nwait 3000\r\nwait 1500\r\nend\r\n' > "$WORK/loads/0.txt"
 
 cat > "$WORK/run.sh" <<'RUN'
 #!/bin/sh
@@ -172,22 +174,28 @@ PRESENT_COUNT_FILE="$WORK/count-$label" LD_PRELOAD="$WORK/count.so" "$bin" --roo
 pid=$!
 sleep 1.2
 t0=$(cputime $pid); f0=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
-p0=$(od -An -tu8 -j8 -N8 "$WORK/count-$label" | tr -d ' ')
+p0=$(od -An -tu8 -j8 -N8 "$WORK/count-$label" | tr -d ' '); w0=$(date +%s%N)
 sleep 6.3
 t1=$(cputime $pid); f1=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
-p1=$(od -An -tu8 -j8 -N8 "$WORK/count-$label" | tr -d ' ')
+p1=$(od -An -tu8 -j8 -N8 "$WORK/count-$label" | tr -d ' '); w1=$(date +%s%N)
 wait $pid
-"$bin" --root "$WORK/idle" --font "$FONT" > /dev/null 2>&1 &
+"$bin" --root "$WORK/loads" --font "$FONT" > /dev/null 2>&1 &
 pid=$!
 sleep 1.2
 i0=$(cputime $pid)
 sleep 6.3
 i1=$(cputime $pid)
 wait $pid
-echo "$label fade: $((f1 - f0)) frames ($((p1 - p0)) changed pixels on the screen), $((t1 - t0)) us of CPU:" \
-     "$(echo "scale=1; ($t1 - $t0) / ($f1 - $f0)" | bc) us per frame;" \
-     "waiting as long without drawing: $((i1 - i0)) us; the frames above that:" \
-     "$(echo "scale=1; ($t1 - $t0 - $i1 + $i0) / ($f1 - $f0)" | bc) us per frame"
+# Frames of a 60 Hz display in the measured time.
+shown=$(( (w1 - w0) * 60 / 1000000000 ))
+echo "$label fade: $((f1 - f0)) presents ($((p1 - p0)) changed pixels on the screen) and $shown frames of a" \
+     "60 Hz display in $(( (w1 - w0) / 1000000 )) ms; $((t1 - t0)) us of CPU:" \
+     "$(echo "scale=1; ($t1 - $t0) / ($f1 - $f0)" | bc) us per present," \
+     "$(echo "scale=1; ($t1 - $t0) / $shown" | bc) us per display frame"
+echo "$label fade: the same game with its pictures shown at once (the two loads, the waiting):" \
+     "$((i1 - i0)) us; the fades' frames above that:" \
+     "$(echo "scale=1; ($t1 - $t0 - $i1 + $i0) / ($f1 - $f0)" | bc) us per present," \
+     "$(echo "scale=1; ($t1 - $t0 - $i1 + $i0) / $shown" | bc) us per display frame"
 RUN
 chmod +x "$WORK/run.sh"
 export WORK DEMO FONT
