@@ -20,7 +20,7 @@ namespace {
 // that a flood of input can delay a wait but never lose its end.
 const Uint32 PUSH_RETRY_MS = 10;
 // The longest sleep over frames of an effect that repeat the one shown.
-const int MAX_REPEATED_FRAMES_MS = 100;
+const int MAX_REPEATED_FRAMES_MS = 200;
 
 bool pushUserEvent(int type, int code = 0, void* data = nullptr)
 {
@@ -78,12 +78,16 @@ int MorvaneLabel::effectFrameDelay() const
     const int spent = static_cast<int>(clock.now()) - effect_prev_tick;
     const int frame =
         std::clamp(static_cast<int>(EngineClock::FRAME_MS) - spent, 0, static_cast<int>(EngineClock::FRAME_MS));
-    // The next frame draws the counter reached now, and the one after it
-    // the counter reached when the next one is woken: while these repeat the
-    // picture on the screen, the wait lasts until the one after would differ.
+    // A frame draws the counter reached at the frame before it. While the
+    // frames repeat the picture on the screen, the wait lasts until the frame
+    // a frame after the counter reaches the change (doEffect moves the
+    // counter over the frames slept through), or until the counter reaches
+    // the end.
     const int change = repeated_frames.nextChange();
-    if (change > effect_counter)
-        return std::clamp(change - effect_counter - spent, frame, MAX_REPEATED_FRAMES_MS);
+    if (change > effect_counter) {
+        const int frame_after = repeated_frames.changesOnlyAtTheEnd() ? 0 : static_cast<int>(EngineClock::FRAME_MS);
+        return std::clamp(change - effect_counter - spent + frame_after, frame, MAX_REPEATED_FRAMES_MS);
+    }
     return frame;
 }
 

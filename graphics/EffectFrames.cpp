@@ -291,6 +291,7 @@ bool RepeatedFrames::repeats(int e, bool has_mask, int c, int d, const SDL_Rect&
         return true;
     weight_ = weight;
     bounds_ = bounds;
+    duration_ = d;
     // The first later counter of a larger weight, or d.
     int lo = c + 1, hi = d;
     while (lo < hi) {

@@ -106,9 +106,12 @@ public:
     // The first counter (at most d) whose frame has another weight than the
     // one drawn last; -1 when every frame may differ.
     int nextChange() const { return next_; }
+    // True when no frame before the effect's end has another weight.
+    bool changesOnlyAtTheEnd() const { return next_ >= 0 && next_ >= duration_; }
 
 private:
     int weight_ = -1;
+    int duration_ = 0;
     SDL_Rect bounds_ = {0, 0, 0, 0};
     int next_ = -1;
 };

@@ -112,6 +112,16 @@ int MorvaneLabel::doEffect(EffectLink* link, bool clear_dirty)
     if (effect_counter > 0) clock.frameShown();
     int now = (int)clock.now();
     if (effect_counter == 0) effect_prev_tick = now - 1;
+    // The wait slept over frames that would have repeated the picture on
+    // the screen: the counter first moves on as the last of them, a frame
+    // ago, would have moved it, so that this frame draws what it would have.
+    if (!clock.isVirtual() && effect_counter > 0 && repeated_frames.nextChange() > effect_counter) {
+        const int skipped = now - static_cast<int>(EngineClock::FRAME_MS) - effect_prev_tick;
+        if (skipped > 0) {
+            effect_counter += skipped;
+            effect_prev_tick += skipped;
+        }
+    }
     effect_step = now - effect_prev_tick;
     effect_prev_tick = now;
 

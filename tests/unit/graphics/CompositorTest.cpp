@@ -686,3 +686,47 @@ TEST_F(Scene, TextLayersDrawTheirTextOncePerCellColour)
 }
 
 }  // namespace
+
+// On the real clock a slow cross-fade is drawn once per weight: the frames
+// between would repeat the picture on the screen, so the loop sleeps over
+// them, and every weight is still shown, in order, and the fade lasts its
+// time.
+TEST_F(Scene, ASlowCrossFadeOnTheRealClockDrawsEachWeightOnce)
+{
+    const Uint16 from = pack(255, 0, 0), to = pack(0, 0, 255);
+    SDL_FillRect(e->effect_before_surface, nullptr, from);
+    SDL_FillRect(e->effect_after_surface, nullptr, to);
+    SDL_FillRect(e->scene_surface, nullptr, from);
+    e->dirty_rect.fill(320, 240);
+    MorvaneLabel::EffectLink link;
+    link.effect = 10;
+    link.duration = 1000;
+    e->effect_counter = 0;
+    std::vector<int> weights;  // of the pictures drawn, in order
+    int frames = 0;
+    const Uint32 start = SDL_GetTicks();
+    for (;;) {
+        frames++;
+        ASSERT_LT(frames, 1000);
+        const Uint16 before = scene(0, 0);
+        const int ret = e->doEffect(&link, true);
+        if (ret & RESULT_CONTINUE) break;
+        if (frames == 1 || scene(0, 0) != before) {
+            int w = 0;
+            while (w < 32 && referenceBlend(from, to, w) != scene(0, 0)) w++;
+            ASSERT_LT(w, 32) << "frame " << frames << " is no weight of the fade";
+            weights.push_back(w);
+        }
+        // As the event loop does between two frames.
+        SDL_Delay(static_cast<Uint32>(e->effectFrameDelay()));
+    }
+    EXPECT_GE(SDL_GetTicks() - start, 990u);
+    EXPECT_EQ(scene(0, 0), to);
+    ASSERT_FALSE(weights.empty());
+    EXPECT_EQ(weights.front(), 0);
+    for (size_t i = 1; i < weights.size(); i++) EXPECT_GT(weights[i], weights[i - 1]) << "picture " << i;
+    // 32 weights in 1 s, 31 ms each: at 60 frames a second about 62 frames;
+    // a frame per weight and a few more where a wake came late.
+    EXPECT_GE(weights.size(), 24u);
+    EXPECT_LE(frames, 45) << "frames " << frames;
+}
