@@ -20,6 +20,12 @@ inline int fullWidthNumber(char* out, int value, const Encoding& encoding)
         *o++ = minus[1];
         magnitude = 0u - magnitude;
     }
+    if (magnitude < 10) {
+        // One digit: the common value of a counter or a flag.
+        std::memcpy(o, digits + 2 * magnitude, 2);
+        o[2] = '\0';
+        return static_cast<int>(o + 2 - out);
+    }
     int n = 1;
     for (unsigned rest = magnitude; rest >= 10; rest /= 10) n++;
     // The digits from the last one back.

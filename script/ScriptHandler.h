@@ -146,10 +146,10 @@ public:
     // Asked for every token: inline.
     bool isInScript(const char* pos) const
     {
-        if (!script_text || !pos) return false;
-        uintptr_t p = reinterpret_cast<uintptr_t>(pos);
-        uintptr_t begin = reinterpret_cast<uintptr_t>(script_text);
-        return p >= begin && p <= begin + static_cast<uintptr_t>(script_length);
+        // One unsigned comparison for both ends: a position before the
+        // script wraps to a large offset.
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(pos) - reinterpret_cast<uintptr_t>(script_text);
+        return script_text && pos && offset <= static_cast<uintptr_t>(script_length);
     }
     char* getScriptEnd() { return script_text + script_length; }
 

@@ -52,14 +52,14 @@ inline SimdLevel formOf(ScriptHandler& h)
 // row loops chosen for this CPU (or by MORVANE_SIMD) is the plain one: the
 // plain form reads byte by byte, SSE2 classifies 16 bytes at a time, AVX2
 // and wider also pack them with SSSE3.
-inline const char* wideLast(const ScriptHandler& h, bool in_script, SimdLevel level)
+inline const char* wideLast(const ScriptHandler& h, bool in_script, bool wide_form)
 {
-    if (level < SimdLevel::Sse2 || !in_script || h.script_buffer_size < 16) return nullptr;
+    if (!wide_form || !in_script || h.script_buffer_size < 16) return nullptr;
     return h.script_text + (h.script_buffer_size - 16);
 }
 inline const char* wideLast(const ScriptHandler& h, const char* p, SimdLevel level)
 {
-    return wideLast(h, h.isInScript(p), level);
+    return wideLast(h, h.isInScript(p), level >= SimdLevel::Sse2);
 }
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -138,6 +138,25 @@ inline void appendInteger(ScriptHandler& h, int value)
     appendText(h, digits, static_cast<size_t>(ScriptHandler::getStringFromInteger(digits, value, -1, false)));
 }
 
+#if defined(__SSE2__)
+// The 16 bytes at p stored lowered at `out`; returns how many of them, from
+// the first, belong to a name (16 when the name goes on). Names are ASCII
+// letters, digits and '_' in every encoding.
+inline int lowerName16(const char* p, char* out)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto within = [&v](char from, char to) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(from - 1))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(to + 1))));
+    };
+    const __m128i upper = within('A', 'Z');
+    const __m128i name = _mm_or_si128(_mm_or_si128(upper, within('a', 'z')),
+                                      _mm_or_si128(within('0', '9'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A'))));
+    return __builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(name)) | 0x10000u);
+}
+#endif
+
 // Appends the name at p, lowered, to the token and returns the position
 // after it. Bytes are copied in runs while they fit (16 at a time up to
 // `wide_last`, see wideLast); at the limit the byte-wise append gives the
@@ -147,19 +166,8 @@ char* appendName(ScriptHandler& h, const CharClasses& cls, char* p, const char* 
     char* const buf = h.string_buffer;
     int len = h.string_length;
 #if defined(__SSE2__)
-    // Names are ASCII letters, digits and '_' in every encoding.
     while (wide_last && p <= wide_last && len <= TOKEN_LIMIT - 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        auto within = [&v](char from, char to) {
-            return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(from - 1))),
-                                 _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(to + 1))));
-        };
-        const __m128i upper = within('A', 'Z');
-        const __m128i name = _mm_or_si128(_mm_or_si128(upper, within('a', 'z')),
-                                          _mm_or_si128(within('0', '9'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + len),
-                         _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A'))));
-        const int n = __builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(name)) | 0x10000u);
+        const int n = lowerName16(p, buf + len);
         len += n;
         p += n;
         if (n < 16) {
@@ -185,6 +193,14 @@ char* appendName(ScriptHandler& h, const CharClasses& cls, char* p, const char* 
 // one go: every byte below 0x21 but the blanks, every byte from 0x80 up, the
 // variable signs and the click waits (16 when there is none). `blanks` gets
 // one bit for each blank.
+// One bit for each digit of the 16 bytes: '0'-'9' moved to the bottom of
+// the signed range, where one comparison finds them.
+inline unsigned digitBits(__m128i v)
+{
+    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + 10)))));
+}
+
 struct WideBytes {
     __m128i bytes;
     int plain_count;
@@ -204,9 +220,9 @@ inline WideBytes loadWide(const char* q)
     stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
     stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
     const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
-    const unsigned stops = (static_cast<unsigned>(_mm_movemask_epi8(stop) | _mm_movemask_epi8(v)) & ~blanks) | 0x10000u;
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-    return {v, __builtin_ctz(stops), blanks, static_cast<unsigned>(_mm_movemask_epi8(digit))};
+    // The sign bit of a byte from 0x80 up is a stop bit as it is.
+    const unsigned stops = (static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, v))) & ~blanks) | 0x10000u;
+    return {v, __builtin_ctz(stops), blanks, digitBits(v)};
 }
 
 // loadWide where the CPU has SSSE3: the five signs found by one byte
@@ -222,9 +238,9 @@ __attribute__((target("ssse3,popcnt"))) inline WideBytes loadWideShuffled(const 
     const __m128i sign = _mm_cmpeq_epi8(_mm_shuffle_epi8(signs, _mm_and_si128(v, _mm_set1_epi8(0x0f))), v);
     const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space), sign);
     const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
-    const unsigned stops = (static_cast<unsigned>(_mm_movemask_epi8(stop) | _mm_movemask_epi8(v)) & ~blanks) | 0x10000u;
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
-    return {v, __builtin_ctz(stops), blanks, static_cast<unsigned>(_mm_movemask_epi8(digit))};
+    // The sign bit of a byte from 0x80 up is a stop bit as it is.
+    const unsigned stops = (static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, v))) & ~blanks) | 0x10000u;
+    return {v, __builtin_ctz(stops), blanks, digitBits(v)};
 }
 
 // For each 8-bit mask, the indices of its set bits packed from the low byte
@@ -718,7 +734,8 @@ template <bool pack>
 __attribute__((always_inline)) inline const char* ScriptHandler::readTokenAs()
 {
     const CharClasses& cls = classes(*this);
-    const SimdLevel level = formOf(*this);
+    // readToken took the form.
+    const bool wide_form = pack || static_cast<SimdLevel>(tokenizer_form) >= SimdLevel::Sse2;
     current_pos = next_pos;
     char* p = next_pos;
     text_flag = false;
@@ -757,7 +774,7 @@ __attribute__((always_inline)) inline const char* ScriptHandler::readTokenAs()
             const bool english = english_text_flag;
             // Click characters are looked for after two-byte characters.
             const bool plain_leads = !(textgosub_flag && clickstr_list);
-            const char* const wide_last = wideLast(*this, in_script, level);
+            const char* const wide_last = wideLast(*this, in_script, wide_form);
             bool go_on = true;
             bool after_underscore = false;
             // The run the fast reader was in when it stopped.
@@ -864,7 +881,18 @@ __attribute__((always_inline)) inline const char* ScriptHandler::readTokenAs()
             }
         }
         else if (cls.startsName(c)) {
-            p = appendName(*this, cls, p, wideLast(*this, in_script, level));
+            const char* const wide_last = wideLast(*this, in_script, wide_form);
+#if defined(__SSE2__)
+            // Most names end inside their first 16 bytes: read here.
+            int n;
+            if (wide_last && p <= wide_last && (n = lowerName16(p, string_buffer)) < 16) {
+                string_buffer[n] = '\0';
+                string_length = n;
+                p += n;
+            }
+            else
+#endif
+                p = appendName(*this, cls, p, wide_last);
         }
         else if (c == '*') {
             next_pos = p;
