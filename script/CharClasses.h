@@ -29,7 +29,8 @@ public:
     uint8_t operator[](char c) const { return bits[static_cast<unsigned char>(c)]; }
     bool has(char c, uint8_t mask) const { return (bits[static_cast<unsigned char>(c)] & mask) != 0; }
     // A letter or '_': what a name starts with.
-    bool startsName(char c) const { return ((*this)[c] & (NAME | DIGIT)) == NAME; }
+    bool startsName(char c) const { return startsName((*this)[c]); }
+    static bool startsName(uint8_t cls) { return (cls & (NAME | DIGIT)) == NAME; }
     // Whether every byte from '!' to 0x7f but the variable signs and click
     // waits is PLAIN, as a 16-byte copy that tests for those alone assumes.
     bool asciiIsPlain() const { return ascii_plain; }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 // Writes at most 23 bytes; returns how many of them come before the NUL.
-inline int fullWidthNumber(char* out, int value, const Encoding& encoding)
+__attribute__((always_inline)) inline int fullWidthNumber(char* out, int value, const Encoding& encoding)
 {
     const char* const digits = encoding.fullWidthDigit(0);
     char* o = out;

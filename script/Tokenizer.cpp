@@ -208,6 +208,8 @@ struct WideBytes {
     unsigned digits;
 };
 
+// `clicks`: the click waits '\\' and '@' stop the run too.
+template <bool clicks>
 inline WideBytes loadWide(const char* q)
 {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
@@ -217,8 +219,10 @@ inline WideBytes loadWide(const char* q)
     stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('%')));
     stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('?')));
     stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
+    if (clicks) {
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8('@')));
+    }
     const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
     // The sign bit of a byte from 0x80 up is a stop bit as it is.
     const unsigned stops = (static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(stop, v))) & ~blanks) | 0x10000u;
@@ -228,13 +232,16 @@ inline WideBytes loadWide(const char* q)
 // loadWide where the CPU has SSSE3: the five signs found by one byte
 // shuffle, which puts in each lane the sign whose low four bits the lane's
 // byte has (0xff, a byte from 0x80 up anyway, where none has).
+template <bool clicks>
 __attribute__((target("ssse3,popcnt"))) inline WideBytes loadWideShuffled(const char* q)
 {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     const __m128i space = _mm_set1_epi8(' ');
     const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
     // By low four bits: '@' 0x40, '$' 0x24, '%' 0x25, '\\' 0x5c, '?' 0x3f.
-    const __m128i signs = _mm_setr_epi8('@', -1, -1, -1, '$', '%', -1, -1, -1, -1, -1, -1, '\\', -1, -1, '?');
+    const char at = clicks ? '@' : -1;
+    const char backslash = clicks ? '\\' : -1;
+    const __m128i signs = _mm_setr_epi8(at, -1, -1, -1, '$', '%', -1, -1, -1, -1, -1, -1, backslash, -1, -1, '?');
     const __m128i sign = _mm_cmpeq_epi8(_mm_shuffle_epi8(signs, _mm_and_si128(v, _mm_set1_epi8(0x0f))), v);
     const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space), sign);
     const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
@@ -311,13 +318,13 @@ inline void takeBlank(char* buf, RunState& s, bool english)
 // of the 16 at q taken in, up to the first byte a run does not take, as the
 // byte step takes them. Needs 16 readable bytes at q and 18 free places in
 // the token; `pack` where the CPU has SSSE3 and POPCNT. Returns how many
-// bytes of q it took.
-template <bool pack>
+// bytes of q it took. `clicks` as for loadWide.
+template <bool pack, bool clicks = true>
 __attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, RunState& s, bool english)
 {
     WideBytes w;
-    if constexpr (pack) w = loadWideShuffled(q);
-    else w = loadWide(q);
+    if constexpr (pack) w = loadWideShuffled<clicks>(q);
+    else w = loadWide<clicks>(q);
     const int n = w.plain_count;
     const unsigned within = (1u << n) - 1;
     const unsigned taken = ~w.blanks & within;
@@ -349,9 +356,9 @@ __attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, R
         }
         s.len += packBytes(bytes, keep, buf + s.len);
         if (taken) {
-            const char last = q[31 - __builtin_clz(taken)];
-            s.under = last == '_';
-            s.digit_before = isDigit(last);
+            const int last = 31 - __builtin_clz(taken);
+            s.under = q[last] == '_';
+            s.digit_before = (w.digits >> last) & 1;
         }
     }
     else if (!(((w.digits << 1) | s.digit_before) & w.blanks & within)) {
@@ -510,7 +517,9 @@ __attribute__((always_inline)) inline TextStop readPlainTextIn(ScriptHandler& h,
         // Signs often follow one another (a line's first byte, a variable
         // after a click wait): no wide step where the first byte stops it.
         if (k & (PLAIN | BLANK)) {
-            const int n = takeWide16<pack>(p, buf, s, false);
+            // A click wait is taken here as a plain byte is: the blanks after
+            // it are passed over (it is no digit).
+            const int n = takeWide16<pack, false>(p, buf, s, false);
             p += n;
             if (n == 16) continue;
             c = *p;
@@ -541,36 +550,45 @@ __attribute__((always_inline)) inline TextStop readPlainTextIn(ScriptHandler& h,
             done = true;
             break;
         }
-        if (c == '\0') {
-            done = true;
-            break;
+        if ((c == '%' || c == '$') && isDigit(p[1]) && numbers) {
+            p++;
+            // readNumber passes the blanks after the number.
+            const int no = readNumber(p);
+            ScriptHandler::VariableData* const v = h.getVariableData(no);
+            if (c == '%') {
+                h.current_variable.var_no = no;
+                h.current_variable.type = ScriptHandler::VAR_INT;
+                if (s.len <= TOKEN_LIMIT - (ScriptHandler::INTEGER_TEXT_SIZE - 1)) {
+                    s.len += fullWidthNumber(buf + s.len, v->value, *h.classes_encoding);
+                }
+                else {
+                    buf[s.len] = '\0';
+                    h.string_length = s.len;
+                    appendInteger(h, v->value);
+                    s.len = h.string_length;
+                }
+            }
+            else {
+                h.current_variable.type = ScriptHandler::VAR_INT | ScriptHandler::VAR_CONST;
+                if (v->text) {
+                    buf[s.len] = '\0';
+                    h.string_length = s.len;
+                    appendText(h, v->text, std::strlen(v->text));
+                    s.len = h.string_length;
+                }
+            }
+            s.digit_before = false;
+            continue;
         }
         if (c == '\\' || c == '@') {
             buf[s.len++] = c;
             p++;
+            skipBlanks(p);
+            s.digit_before = false;
+            continue;
         }
-        else if ((c == '%' || c == '$') && isDigit(p[1]) && numbers) {
-            p++;
-            const int no = readNumber(p);
-            ScriptHandler::VariableData* const v = h.getVariableData(no);
-            buf[s.len] = '\0';
-            h.string_length = s.len;
-            if (c == '%') {
-                h.current_variable.var_no = no;
-                h.current_variable.type = ScriptHandler::VAR_INT;
-                appendInteger(h, v->value);
-            }
-            else {
-                h.current_variable.type = ScriptHandler::VAR_INT | ScriptHandler::VAR_CONST;
-                if (v->text) appendText(h, v->text, std::strlen(v->text));
-            }
-            s.len = h.string_length;
-        }
-        else {
-            break;
-        }
-        skipBlanks(p);
-        s.digit_before = false;
+        done = c == '\0';
+        break;
     }
     buf[s.len] = '\0';
     h.string_length = s.len;
@@ -744,7 +762,11 @@ __attribute__((always_inline)) inline const char* ScriptHandler::readTokenAs()
 
     const bool resumes_text = english_text_flag && text_continues_at && p == text_continues_at;
     text_continues_at = nullptr;
-    if (!resumes_text) skipBlanks(p);
+    char c = *p;
+    uint8_t k = cls[c];
+    if (!resumes_text) {
+        while (k & BLANK) k = cls[c = *++p];
+    }
     // Blanks never run past the script's end: one answer for the token.
     const bool in_script = isInScript(p);
     if (kidokuskip_flag && in_script) markReadInScript(*this, p);
@@ -752,45 +774,30 @@ __attribute__((always_inline)) inline const char* ScriptHandler::readTokenAs()
     while (true) {
         string_length = 0;
         string_buffer[0] = '\0';
-        char c = *p;
-        const uint8_t k = cls[c];
 
-        if (c == ';') {
-            addStringBuffer(';');
-            p++;
-            // The comment takes its line end in, and the read position stays
-            // on it.
-            int len = string_length;
-            while (len < TOKEN_LIMIT && !cls.has(*p, LINE_END)) string_buffer[len++] = *p++;
-            string_buffer[len] = '\0';
-            string_length = len;
-            while (*p != '\0') {
-                addStringBuffer(*p);
-                if (*p == '\n') break;
-                p++;
+        // No ';' opens display text: the comment is looked for after it.
+        if ((k & CharClasses::TEXT_START) || (c != ';' && resumes_text && !(k & LINE_END))) {
+            // The run the fast reader was in when it stopped.
+            bool digit_before = false;
+#if defined(__SSE2__)
+            if (!english_text_flag && !textgosub_flag && wide_form && in_script && script_buffer_size >= 16 &&
+                cls.asciiIsPlain()) {
+                const bool numbers = expression_depth <= MAX_EXPRESSION_DEPTH - 2;
+                const TextStop stop = readPlainTextIn<pack>(*this, cls, p, numbers);
+                p = stop.p;
+                if (stop.done) {
+                    text_flag = true;
+                    break;
+                }
+                digit_before = stop.digit_before;
             }
-        }
-        else if ((k & CharClasses::TEXT_START) || (resumes_text && !(k & LINE_END))) {
+#endif
             const bool english = english_text_flag;
             // Click characters are looked for after two-byte characters.
             const bool plain_leads = !(textgosub_flag && clickstr_list);
             const char* const wide_last = wideLast(*this, in_script, wide_form);
             bool go_on = true;
             bool after_underscore = false;
-            // The run the fast reader was in when it stopped.
-            bool digit_before = false;
-#if defined(__SSE2__)
-            if (!english && !textgosub_flag && wide_last && cls.asciiIsPlain()) {
-                const bool numbers = expression_depth <= MAX_EXPRESSION_DEPTH - 2;
-                const TextStop stop = readPlainTextIn<pack>(*this, cls, p, numbers);
-                p = stop.p;
-                digit_before = stop.digit_before;
-                if (stop.done) {
-                    text_flag = true;
-                    break;
-                }
-            }
-#endif
             while (true) {
                 const RunEnd run = pack ? copyTextRunPacked(*this, cls, p, wide_last, english, plain_leads,
                                                             after_underscore, digit_before)
@@ -880,19 +887,35 @@ __attribute__((always_inline)) inline const char* ScriptHandler::readTokenAs()
                 return string_buffer;
             }
         }
-        else if (cls.startsName(c)) {
-            const char* const wide_last = wideLast(*this, in_script, wide_form);
+        else if (c == ';') {
+            addStringBuffer(';');
+            p++;
+            // The comment takes its line end in, and the read position stays
+            // on it.
+            int len = string_length;
+            while (len < TOKEN_LIMIT && !cls.has(*p, LINE_END)) string_buffer[len++] = *p++;
+            string_buffer[len] = '\0';
+            string_length = len;
+            while (*p != '\0') {
+                addStringBuffer(*p);
+                if (*p == '\n') break;
+                p++;
+            }
+        }
+        else if (CharClasses::startsName(k)) {
 #if defined(__SSE2__)
-            // Most names end inside their first 16 bytes: read here.
+            // Most names end inside their first 16 bytes: read here, where
+            // 16 bytes can be read (see wideLast).
             int n;
-            if (wide_last && p <= wide_last && (n = lowerName16(p, string_buffer)) < 16) {
+            if (wide_form && in_script && static_cast<size_t>(p - script_text) + 16 <= script_buffer_size &&
+                (n = lowerName16(p, string_buffer)) < 16) {
                 string_buffer[n] = '\0';
                 string_length = n;
                 p += n;
             }
             else
 #endif
-                p = appendName(*this, cls, p, wide_last);
+                p = appendName(*this, cls, p, wideLast(*this, in_script, wide_form));
         }
         else if (c == '*') {
             next_pos = p;
@@ -905,7 +928,7 @@ __attribute__((always_inline)) inline const char* ScriptHandler::readTokenAs()
         }
         else if (c != '\0') {
             reportUnknownHeading(p);
-            p++;
+            k = cls[c = *++p];
             continue;
         }
         break;
