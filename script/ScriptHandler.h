@@ -271,9 +271,11 @@ public:
     const char* text_continues_at = nullptr;
     char* clickstr_list = nullptr;
     std::unordered_set<int> reported_headings;  // script offsets
-    // The tokenizer's byte classes and the encoding they were made for.
+    // The tokenizer's byte classes, the encoding they were made for, and
+    // what Encoding::selected() was then.
     const Encoding* classes_encoding = nullptr;
     const CharClasses* char_classes = nullptr;
+    const Encoding* classes_selected = nullptr;
     // The form of the row loops the tokenizer reads with (a SimdLevel), taken
     // at its first token; -1 before.
     int tokenizer_form = -1;

@@ -27,14 +27,16 @@ constexpr uint8_t PLAIN = CharClasses::PLAIN;
 // many, the NUL after them taking the last place.
 constexpr int TOKEN_LIMIT = ScriptHandler::STRING_BUFFER_LENGTH - 1;
 
-// The classes of the running game's encoding, looked up again only when it
-// changes.
+// The classes of the running game's encoding, looked up again only when the
+// choice of encoding changes.
 inline const CharClasses& classes(ScriptHandler& h)
 {
-    const Encoding& encoding = Encoding::current();
-    if (h.classes_encoding != &encoding) {
+    const Encoding* const selected = Encoding::selected();
+    if (!h.char_classes || h.classes_selected != selected) {
+        const Encoding& encoding = Encoding::current();
         h.char_classes = &CharClasses::of(encoding);
         h.classes_encoding = &encoding;
+        h.classes_selected = selected;
     }
     return *h.char_classes;
 }
@@ -145,14 +147,18 @@ inline void appendInteger(ScriptHandler& h, int value)
 inline int lowerName16(const char* p, char* out)
 {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    auto within = [&v](char from, char to) {
-        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(from - 1))),
-                             _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(to + 1))));
-    };
-    const __m128i upper = within('A', 'Z');
-    const __m128i name = _mm_or_si128(_mm_or_si128(upper, within('a', 'z')),
-                                      _mm_or_si128(within('0', '9'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A'))));
+    // A byte is a letter where it is one of 'a'-'z' with the case bit set
+    // (no other byte is); that range moved to the bottom of the signed range
+    // is found by one comparison, and so are the digits.
+    const __m128i case_bit = _mm_set1_epi8('a' - 'A');
+    const __m128i letter =
+        _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                       _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                         _mm_set1_epi8(static_cast<char>(0x80 + 10)));
+    const __m128i name = _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    // Letters lowered: the case bit set.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(v, _mm_and_si128(letter, case_bit)));
     return __builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(name)) | 0x10000u);
 }
 #endif
@@ -237,12 +243,24 @@ __attribute__((target("ssse3,popcnt"))) inline WideBytes loadWideShuffled(const 
 {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     const __m128i space = _mm_set1_epi8(' ');
+    const __m128i low_nibbles = _mm_and_si128(v, _mm_set1_epi8(0x0f));
+    if constexpr (!clicks) {
+        // Without the click waits, the blanks take their places in the
+        // shuffle: ' ' 0x20, '\t' 0x09. A byte that matches is a blank where
+        // it is no greater than ' '.
+        const __m128i table = _mm_setr_epi8(' ', -1, -1, -1, '$', '%', -1, -1, -1, '\t', -1, -1, -1, -1, -1, '?');
+        const __m128i match = _mm_cmpeq_epi8(_mm_shuffle_epi8(table, low_nibbles), v);
+        const __m128i up_to_space = _mm_cmpeq_epi8(_mm_max_epu8(v, space), space);
+        const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(match, up_to_space)));
+        const unsigned stops =
+            (static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(up_to_space, match), v))) & ~blanks) |
+            0x10000u;
+        return {v, __builtin_ctz(stops), blanks, digitBits(v)};
+    }
     const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
     // By low four bits: '@' 0x40, '$' 0x24, '%' 0x25, '\\' 0x5c, '?' 0x3f.
-    const char at = clicks ? '@' : -1;
-    const char backslash = clicks ? '\\' : -1;
-    const __m128i signs = _mm_setr_epi8(at, -1, -1, -1, '$', '%', -1, -1, -1, -1, -1, -1, backslash, -1, -1, '?');
-    const __m128i sign = _mm_cmpeq_epi8(_mm_shuffle_epi8(signs, _mm_and_si128(v, _mm_set1_epi8(0x0f))), v);
+    const __m128i signs = _mm_setr_epi8('@', -1, -1, -1, '$', '%', -1, -1, -1, -1, -1, -1, '\\', -1, -1, '?');
+    const __m128i sign = _mm_cmpeq_epi8(_mm_shuffle_epi8(signs, low_nibbles), v);
     const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, space), space), sign);
     const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
     // The sign bit of a byte from 0x80 up is a stop bit as it is.

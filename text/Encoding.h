@@ -20,6 +20,10 @@ public:
 
     static const Encoding& current() { return current_encoding ? *current_encoding : shiftJis(); }
     static void select(const Encoding& encoding) { current_encoding = &encoding; }
+    // The encoding select() chose, null before it was called: a cheap test
+    // of whether the choice changed, for a reader that keeps tables made
+    // for current().
+    static const Encoding* selected() { return current_encoding; }
 
     Kind kind() const { return encoding_kind; }
     const char* name() const { return encoding_kind == GBK ? "gbk" : "sjis"; }
