@@ -269,24 +269,26 @@ __attribute__((target("ssse3,popcnt"))) inline WideBytes loadWideShuffled(const 
 }
 
 // For each 8-bit mask, the indices of its set bits packed from the low byte
-// up (0x80, which a byte shuffle turns into 0, after them).
+// up (0x80, which a byte shuffle turns into 0, after them), plus `first`:
+// 0 for the low 8 bytes of 16, 8 for the high ones.
 struct PackTable {
     uint64_t entry[256];
-    constexpr PackTable() : entry()
+    constexpr explicit PackTable(int first) : entry()
     {
         for (int m = 0; m < 256; m++) {
             uint64_t v = 0x8080808080808080ull;
             int k = 0;
             for (int i = 0; i < 8; i++) {
                 if (!((m >> i) & 1)) continue;
-                v = (v & ~(0xffull << (8 * k))) | (static_cast<uint64_t>(i) << (8 * k));
+                v = (v & ~(0xffull << (8 * k))) | (static_cast<uint64_t>(i + first) << (8 * k));
                 k++;
             }
             entry[m] = v;
         }
     }
 };
-constexpr PackTable pack_table;
+constexpr PackTable pack_low(0);
+constexpr PackTable pack_high(8);
 
 // Stores the bytes of v whose bit is set in `keep` (16 bits) packed at `out`
 // (16 bytes are written) and returns how many they are. Only called where
@@ -295,13 +297,12 @@ __attribute__((target("ssse3,popcnt"))) inline int packBytes(__m128i v, unsigned
 {
     const unsigned low = keep & 0xff;
     const unsigned high = (keep >> 8) & 0xff;
-    const __m128i order = _mm_set_epi64x(static_cast<long long>(pack_table.entry[high] + 0x0808080808080808ull),
-                                         static_cast<long long>(pack_table.entry[low]));
+    const __m128i order = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pack_low.entry[low])),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pack_high.entry[high])));
     const __m128i packed = _mm_shuffle_epi8(v, order);
-    const int low_count = __builtin_popcount(low);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + low_count), _mm_unpackhi_epi64(packed, packed));
-    return low_count + __builtin_popcount(high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out + __builtin_popcount(low)), _mm_castsi128_ps(packed));
+    return __builtin_popcount(keep & 0xffff);
 }
 
 // The bytes with tabs turned into spaces.
