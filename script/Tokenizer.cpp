@@ -291,9 +291,9 @@ constexpr PackTable pack_low(0);
 constexpr PackTable pack_high(8);
 
 // Stores the bytes of v whose bit is set in `keep` (16 bits) packed at `out`
-// (16 bytes are written) and returns how many they are. Only called where
-// the CPU has AVX2, and so SSSE3 and POPCNT.
-__attribute__((target("ssse3,popcnt"))) inline int packBytes(__m128i v, unsigned keep, char* out)
+// (16 bytes are written, those after the packed ones undefined). Only called
+// where the CPU has AVX2, and so SSSE3 and POPCNT.
+__attribute__((target("ssse3,popcnt"))) inline void packBytes(__m128i v, unsigned keep, char* out)
 {
     const unsigned low = keep & 0xff;
     const unsigned high = (keep >> 8) & 0xff;
@@ -302,7 +302,6 @@ __attribute__((target("ssse3,popcnt"))) inline int packBytes(__m128i v, unsigned
     const __m128i packed = _mm_shuffle_epi8(v, order);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
     _mm_storeh_pi(reinterpret_cast<__m64*>(out + __builtin_popcount(low)), _mm_castsi128_ps(packed));
-    return __builtin_popcount(keep & 0xffff);
 }
 
 // The bytes with tabs turned into spaces.
@@ -363,8 +362,10 @@ __attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, R
     else if constexpr (pack) {
         // The blanks are dropped and the other bytes packed; the first blank
         // after a digit stays, as a space, where the token's length is odd
-        // there (see takeBlank).
-        unsigned keep = taken;
+        // there (see takeBlank). All 16 are packed, so that the shuffle need
+        // not wait for where the run stops: what is stored after its last
+        // byte is written over or lies past the token's end.
+        unsigned keep = ~w.blanks & 0xffffu;
         __m128i bytes = w.bytes;
         if (unsigned after_digit = ((w.digits << 1) | s.digit_before) & w.blanks & within) {
             for (; after_digit; after_digit &= after_digit - 1) {
@@ -373,7 +374,8 @@ __attribute__((always_inline)) inline int takeWide16(const char* q, char* buf, R
             }
             bytes = tabsAsSpaces(bytes);
         }
-        s.len += packBytes(bytes, keep, buf + s.len);
+        packBytes(bytes, keep, buf + s.len);
+        s.len += __builtin_popcount(keep & within);
         if (taken) {
             const int last = 31 - __builtin_clz(taken);
             s.under = q[last] == '_';
