@@ -163,7 +163,8 @@ public:
     void setSyntaxOnly(bool flag) { syntax_only = flag; }
 
     // ---- Tokenizer (Tokenizer.cpp) ----
-    const char* readToken();
+    // Inline: after the first token the form of the reader is known.
+    const char* readToken() { return tokenizer_packed ? readTokenPacked() : readTokenOfForm(); }
     const char* readLabel();
     void skipToken();
     void skipLine(int n = 1);
@@ -279,6 +280,8 @@ public:
     // The form of the row loops the tokenizer reads with (a SimdLevel), taken
     // at its first token; -1 before.
     int tokenizer_form = -1;
+    // The form is the one with the SSSE3 byte shuffle (set with tokenizer_form).
+    bool tokenizer_packed = false;
 
     VariableData variable_table[VARIABLE_RANGE];
     std::unordered_map<int, VariableData> extra_variables;
@@ -302,6 +305,8 @@ private:
     __attribute__((always_inline)) inline const char* readTokenAs();
     const char* readTokenPacked();
     const char* readTokenPlain();
+    // readToken by tokenizer_form, taking it at the first token.
+    const char* readTokenOfForm();
     void freeLabels();
     void freeArrays();
     void freeAliases();

@@ -44,7 +44,10 @@ inline const CharClasses& classes(ScriptHandler& h)
 // The form of the row loops in use when the handler read its first token.
 inline SimdLevel formOf(ScriptHandler& h)
 {
-    if (h.tokenizer_form < 0) h.tokenizer_form = static_cast<int>(pixelKernels().level);
+    if (h.tokenizer_form < 0) {
+        h.tokenizer_form = static_cast<int>(pixelKernels().level);
+        h.tokenizer_packed = static_cast<SimdLevel>(h.tokenizer_form) >= SimdLevel::Avx2;
+    }
     return static_cast<SimdLevel>(h.tokenizer_form);
 }
 
@@ -753,7 +756,7 @@ void ScriptHandler::reportUnknownHeading(const char* p)
     std::fprintf(stderr, "readToken: skip unknown heading character %c (%x)\n", *p, static_cast<unsigned char>(*p));
 }
 
-const char* ScriptHandler::readToken()
+const char* ScriptHandler::readTokenOfForm()
 {
     return formOf(*this) >= SimdLevel::Avx2 ? readTokenPacked() : readTokenPlain();
 }
