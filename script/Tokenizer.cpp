@@ -446,8 +446,12 @@ __attribute__((always_inline)) inline RunEnd copyTextRunIn(ScriptHandler& h, con
 #if defined(__SSE2__)
         if (wide && q <= wide_last && s.len <= TOKEN_LIMIT - 18) {
             const int n = takeWide16<pack>(q, buf, s, english);
+            // A whole step moves on by 16 as such (see readPlainTextIn).
+            if (n == 16) {
+                q += 16;
+                continue;
+            }
             q += n;
-            if (n == 16) continue;
         }
 #endif
         const char c = *q;
@@ -544,8 +548,13 @@ __attribute__((always_inline)) inline TextStop readPlainTextIn(ScriptHandler& h,
             // A click wait is taken here as a plain byte is: the blanks after
             // it are passed over (it is no digit).
             const int n = takeWide16<pack, false>(p, buf, s, false);
+            // After a whole step the next one is loaded 16 bytes on without
+            // waiting for the count of this one.
+            if (n == 16) {
+                p += 16;
+                continue;
+            }
             p += n;
-            if (n == 16) continue;
             c = *p;
             k = cls[c];
         }
