@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Floor division of a window sum by the window's pixel count: a shift for
@@ -40,7 +44,67 @@ struct Divider {
     }
 };
 
+
+#if defined(__SSE2__)
+// The four 16-bit sums of a window of MX pixels (MX 0: of `count`
+// pixels) starting at p, in the low half.
+template <int MX>
+inline __m128i windowSum(const uint16_t* p, unsigned count)
+{
+    const unsigned n = MX ? MX : count;
+    __m128i acc = _mm_setzero_si128();
+    unsigned i = 0;
+    for (; i + 1 < n; i += 2) acc = _mm_add_epi16(acc, _mm_loadu_si128((const __m128i*)(p + 4 * i)));
+    acc = _mm_add_epi16(acc, _mm_srli_si128(acc, 8));
+    if (n & 1) acc = _mm_add_epi16(acc, _mm_loadl_epi64((const __m128i*)(p + 4 * i)));
+    return acc;
+}
+
+// Windows k, k+1, ... of the full width MX, two at a time: their sums in one
+// register, divided by floor((sum * mul) >> 16) >> shift (mul 0: by the
+// shift alone), packed and stored as two pixels. Returns the first window
+// left for the caller.
+template <int MX, typename Window>
+size_t fullWindowPairs(Uint8* out, const uint16_t* sums, const Window* windows, size_t k, size_t count,
+                       unsigned mx, int mul, int shift)
+{
+    const __m128i m = _mm_set1_epi16((short)mul), sh = _mm_cvtsi32_si128(shift);
+    for (; k + 1 < count && windows[k].count == mx && windows[k + 1].count == mx; k += 2) {
+        __m128i v = _mm_unpacklo_epi64(windowSum<MX>(sums + windows[k].first, mx),
+                                       windowSum<MX>(sums + windows[k + 1].first, mx));
+        if (mul) v = _mm_mulhi_epu16(v, m);
+        v = _mm_srl_epi16(v, sh);
+        _mm_storel_epi64((__m128i*)(out + k * 4), _mm_packus_epi16(v, v));
+    }
+    return k;
+}
+#endif
+
 }  // namespace
+
+// floor(v / n) as (v * mul) >> (16 + shift) for every v <= 255 n: the
+// smallest shift whose rounded-up reciprocal is exact over the whole range
+// (checked once per n), or none.
+const Scaler::Reciprocal& Scaler::reciprocalOf(unsigned n)
+{
+    if (reciprocals.size() <= n) reciprocals.resize(n + 1);
+    Reciprocal& r = reciprocals[n];
+    if (r.known) return r;
+    r.known = true;
+    for (int shift = 0; shift < 16 && !r.exact; ++shift) {
+        const unsigned long long mul = ((1ull << (16 + shift)) + n - 1) / n;
+        if (mul >= 65536) break;
+        bool exact = true;
+        for (unsigned long long v = 0; v <= 255ull * n && exact; ++v)
+            exact = ((v * mul) >> (16 + shift)) == v / n;
+        if (exact) {
+            r.exact = true;
+            r.mul = (int)mul;
+            r.shift = shift;
+        }
+    }
+    return r;
+}
 
 // One work row of the box filter, only at the columns the sampler reads:
 // the column sums over the clipped row window for the source bytes those
@@ -51,7 +115,7 @@ struct Divider {
 // pixel size when known at compile time (the engine's 4), else 0.
 template <typename Col, typename Win, int BPP>
 void Scaler::filterRow(Uint8* __restrict out, std::vector<Col>& column_sums, const Uint8* src,
-                       size_t src_stride, int y, int sh, int my, int runtime_bpp)
+                       size_t src_stride, int y, int sh, unsigned mx, int my, int runtime_bpp)
 {
     if (column_sums.size() < row_bytes) column_sums.resize(row_bytes);
     Col* __restrict sums = column_sums.data();
@@ -73,6 +137,54 @@ void Scaler::filterRow(Uint8* __restrict out, std::vector<Col>& column_sums, con
     const Win rows = (Win)(yb - ya + 1);
     Divider<Win> divide;
     const size_t count = windows.size();
+#if defined(__SSE2__)
+    if constexpr (BPP == 4 && sizeof(Col) == 2 && sizeof(Win) == 2) {
+        // A pixel's four sums in one register; the window sums fit 16 bits.
+        // The windows of full width come two at a time; those cut by the
+        // edges, and divisors with no exact 16-bit reciprocal, one by one.
+        int mul = 0, shift = -1;
+        const Win full = (Win)(rows * mx);
+        if ((full & (full - 1)) == 0) {
+            shift = 0;
+            while ((1 << shift) != full) ++shift;
+        } else {
+            const Reciprocal& reciprocal = reciprocalOf(full);
+            if (reciprocal.exact) mul = reciprocal.mul, shift = reciprocal.shift;
+        }
+        __m128i lane_shift = _mm_setzero_si128();
+        size_t k = 0;
+        while (k < count) {
+            if (shift >= 0) {
+                switch (mx) {
+                case 1: k = fullWindowPairs<1>(out, sums, windows.data(), k, count, mx, mul, shift); break;
+                case 2: k = fullWindowPairs<2>(out, sums, windows.data(), k, count, mx, mul, shift); break;
+                case 3: k = fullWindowPairs<3>(out, sums, windows.data(), k, count, mx, mul, shift); break;
+                case 4: k = fullWindowPairs<4>(out, sums, windows.data(), k, count, mx, mul, shift); break;
+                default: k = fullWindowPairs<0>(out, sums, windows.data(), k, count, mx, mul, shift); break;
+                }
+                if (k == count) break;
+            }
+            const Window& w = windows[k];
+            const __m128i sum = windowSum<0>(sums + w.first, w.count);
+            const Win n = (Win)(rows * w.count);
+            if (n != divide.n) {
+                divide.set(n, quotients);
+                lane_shift = _mm_cvtsi32_si128(divide.shift);
+            }
+            Uint8* o = out + k * 4;
+            if (divide.shift >= 0) {
+                const int v = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_srl_epi16(sum, lane_shift), sum));
+                std::memcpy(o, &v, 4);
+            } else {
+                alignas(16) uint16_t lanes[8];
+                _mm_store_si128((__m128i*)lanes, sum);
+                for (int c = 0; c < 4; ++c) o[c] = divide(lanes[c]);
+            }
+            ++k;
+        }
+        return;
+    }
+#endif
     for (size_t k = 0; k < count; ++k) {
         const Window& w = windows[k];
         Win s[4] = {0, 0, 0, 0};
@@ -82,6 +194,51 @@ void Scaler::filterRow(Uint8* __restrict out, std::vector<Col>& column_sums, con
         if (n != divide.n) divide.set(n, quotients);
         Uint8* o = out + k * bpp;
         for (size_t c = 0; c < bpp; ++c) o[c] = divide(s[c]);
+    }
+}
+
+// One destination row from the work rows r0 and r1, fy eighths of the way
+// from r0 to r1 (r1 is r0 when fy is 0: its weights are then 0).
+template <int BPP>
+void Scaler::sampleRow(Uint8* __restrict d, const Uint8* r0, const Uint8* r1, int fy, const Column* columns,
+                       int dw, int runtime_bpp)
+{
+    const size_t bpp = BPP ? BPP : (size_t)runtime_bpp;
+    for (int j = 0; j < dw; ++j) {
+        const Column& col = columns[j];
+        Uint8* out = d + (size_t)j * bpp;
+        const int fx = col.fraction;
+        if ((fx | fy) == 0) {
+            // Weight 64 on one pixel: the value itself.
+            std::memcpy(out, r0 + col.offset0, bpp);
+            continue;
+        }
+        const int w00 = (8 - fy) * (8 - fx), w10 = (8 - fy) * fx, w01 = fy * (8 - fx), w11 = fx * fy;
+#if defined(__SSE2__)
+        if constexpr (BPP == 4) {
+            // Left and right neighbour interleaved per channel, so that one
+            // multiply-add weighs both: 4 x (w00 * left + w10 * right).
+            auto pair = [](const Uint8* row, size_t left, size_t right) {
+                int a, b;
+                std::memcpy(&a, row + left, 4);
+                std::memcpy(&b, row + right, 4);
+                return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)),
+                                         _mm_setzero_si128());
+            };
+            const __m128i top = _mm_madd_epi16(pair(r0, col.offset0, col.offset1),
+                                               _mm_set1_epi32((int)((unsigned)w10 << 16 | (unsigned)w00)));
+            const __m128i bottom = _mm_madd_epi16(pair(r1, col.offset0, col.offset1),
+                                                  _mm_set1_epi32((int)((unsigned)w11 << 16 | (unsigned)w01)));
+            const __m128i v = _mm_srli_epi32(_mm_add_epi32(top, bottom), 6);
+            const __m128i v16 = _mm_packs_epi32(v, v);
+            const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v16, v16));
+            std::memcpy(out, &bytes, 4);
+            continue;
+        }
+#endif
+        for (size_t c = 0; c < bpp; ++c)
+            out[c] = (Uint8)((w00 * r0[col.offset0 + c] + w10 * r0[col.offset1 + c] +
+                              w01 * r1[col.offset0 + c] + w11 * r1[col.offset1 + c]) >> 6);
     }
 }
 
@@ -120,7 +277,7 @@ void Scaler::resizeImage(Uint8* dst_buffer, int dst_width, int dst_height, int d
     const Uint8* work = src_buffer;
     size_t wstride = (size_t)src_stride;
     bool direct = false;  // work rows are the destination rows themselves
-    enum { Narrow, Wide, Huge } sums = Narrow;
+    enum { Short, Narrow, Wide, Huge } sums = Narrow;
     if (filtered) {
         // The work pixels the sampler reads with a non-zero weight: x0 of
         // every column, and x1 where the fraction is not 0. Each is filtered
@@ -151,20 +308,25 @@ void Scaler::resizeImage(Uint8* dst_buffer, int dst_width, int dst_height, int d
             sums = Huge;
         else if (my > 257)
             sums = Wide;
+        else if ((long long)mx * my <= 257)
+            sums = Short;
     }
     // Two work rows at most are live: the last two the sampler asked for.
     int slot_row[2] = {-1, -1};
     int next_slot = 0;
     auto filter = [&](Uint8* out, int y) {
-        if (sums == Narrow && bpp == 4)
-            filterRow<uint16_t, uint32_t, 4>(out, column_sum16, src_buffer, (size_t)src_stride, y, sh, my, bpp);
-        else if (sums == Narrow)
-            filterRow<uint16_t, uint32_t, 0>(out, column_sum16, src_buffer, (size_t)src_stride, y, sh, my, bpp);
+        const size_t stride = (size_t)src_stride;
+        if (sums == Short && bpp == 4)
+            filterRow<uint16_t, uint16_t, 4>(out, column_sum16, src_buffer, stride, y, sh, mx, my, bpp);
+        else if (sums == Narrow && bpp == 4)
+            filterRow<uint16_t, uint32_t, 4>(out, column_sum16, src_buffer, stride, y, sh, mx, my, bpp);
+        else if (sums == Short || sums == Narrow)
+            filterRow<uint16_t, uint32_t, 0>(out, column_sum16, src_buffer, stride, y, sh, mx, my, bpp);
         else if (sums == Wide)
-            filterRow<uint32_t, uint32_t, 0>(out, column_sum32, src_buffer, (size_t)src_stride, y, sh, my, bpp);
+            filterRow<uint32_t, uint32_t, 0>(out, column_sum32, src_buffer, stride, y, sh, mx, my, bpp);
         else
-            filterRow<unsigned long long, unsigned long long, 0>(out, pixel_accum, src_buffer,
-                                                                 (size_t)src_stride, y, sh, my, bpp);
+            filterRow<unsigned long long, unsigned long long, 0>(out, pixel_accum, src_buffer, stride, y, sh, mx,
+                                                                 my, bpp);
     };
     auto workRow = [&](int y, int keep) -> int {
         if (slot_row[0] == y) return 0;
@@ -200,23 +362,12 @@ void Scaler::resizeImage(Uint8* dst_buffer, int dst_width, int dst_height, int d
             r0 = work + (size_t)y0 * wstride;
             r1 = work + (size_t)y1 * wstride;
         }
-        for (int j = 0; j < dw; ++j) {
-            const Column& col = columns[j];
-            Uint8* out = d + (size_t)j * bpp;
-            if (palette) {
-                std::memcpy(out, r0 + col.offset0, (size_t)bpp);
-                continue;
-            }
-            const int fx = col.fraction;
-            if ((fx | fy) == 0) {
-                // Weight 64 on one pixel: the value itself.
-                std::memcpy(out, r0 + col.offset0, (size_t)bpp);
-                continue;
-            }
-            const int w00 = (8 - fy) * (8 - fx), w10 = (8 - fy) * fx, w01 = fy * (8 - fx), w11 = fx * fy;
-            for (int c = 0; c < bpp; ++c)
-                out[c] = (Uint8)((w00 * r0[col.offset0 + c] + w10 * r0[col.offset1 + c] +
-                                  w01 * r1[col.offset0 + c] + w11 * r1[col.offset1 + c]) >> 6);
+        if (palette) {
+            for (int j = 0; j < dw; ++j) std::memcpy(d + (size_t)j * bpp, r0 + columns[j].offset0, (size_t)bpp);
+        } else if (bpp == 4) {
+            sampleRow<4>(d, r0, r1, fy, columns.data(), dw, bpp);
+        } else {
+            sampleRow<0>(d, r0, r1, fy, columns.data(), dw, bpp);
         }
     }
 

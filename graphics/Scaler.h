@@ -37,9 +37,17 @@ private:
         size_t first, last;  // bytes of the first and last source pixel averaged
         unsigned count;      // pixels in the window
     };
+    struct Reciprocal {
+        bool known = false, exact = false;
+        int mul = 0, shift = 0;
+    };
     template <typename Col, typename Win, int BPP>
     void filterRow(Uint8* out, std::vector<Col>& column_sums, const Uint8* src, size_t src_stride, int y,
-                   int sh, int my, int runtime_bpp);
+                   int sh, unsigned mx, int my, int runtime_bpp);
+    const Reciprocal& reciprocalOf(unsigned n);
+    template <int BPP>
+    static void sampleRow(Uint8* d, const Uint8* r0, const Uint8* r1, int fy, const Column* columns, int dw,
+                          int runtime_bpp);
 
     size_t row_bytes = 0;  // of the source picture being scaled
     // Per source byte of a row: the sum over the current row window.
@@ -51,5 +59,6 @@ private:
     std::vector<size_t> slots;    // per source column: its place among those
     // quotients[n][v] = v / n for the window sizes met so far (n <= 256).
     std::vector<std::vector<Uint8>> quotients;
+    std::vector<Reciprocal> reciprocals;  // per window size, for 16-bit sums
     std::vector<Uint8> resize_buffer;  // work rows of resizeSurface
 };

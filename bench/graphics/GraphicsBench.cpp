@@ -1,5 +1,6 @@
-// Blend loops in ns per pixel against a memcpy of the same bytes, the
-// 640x480 -> 320x240 shrink, and a full-screen recomposition of many sprites.
+// Blend loops in ns per pixel against a memcpy of the same bytes, shrinks
+// of pictures to the 320x240 display against a memcpy of their source, and
+// a full-screen recomposition of many sprites.
 #include "graphics/AnimationInfo.h"
 #include "graphics/Scaler.h"
 #include "bench/support/SimdArgs.h"
@@ -123,24 +124,59 @@ void BM_BlendOnSurface2(benchmark::State& state)
 }
 BENCHMARK(BM_BlendOnSurface2)->Arg(0)->Arg(30);
 
-void BM_ResizeHalf(benchmark::State& state)
+SDL_Surface* randomSurface32(int w, int h, std::mt19937& rng)
+{
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xff0000, 0xff00, 0xff, 0xff000000);
+    Uint8* p = (Uint8*)s->pixels;
+    for (int i = 0; i < s->pitch * s->h; ++i) p[i] = (Uint8)rng();
+    return s;
+}
+
+void perSourcePixel(benchmark::State& state, long pixels)
+{
+    state.counters["ns_per_source_pixel"] = benchmark::Counter(
+        (double)pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The floor of a shrink: a memcpy of the 32-bit source picture it reads.
+void BM_MemcpyPicture(benchmark::State& state)
+{
+    const int w = (int)state.range(0), h = (int)state.range(1);
+    std::vector<Uint8> a((size_t)w * h * 4, 1), b(a.size());
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    perSourcePixel(state, (long)w * h);
+}
+BENCHMARK(BM_MemcpyPicture)->Args({640, 480})->Args({800, 600})->Args({1280, 960})->Args({643, 487});
+
+void resizeLoop(benchmark::State& state, int sw, int sh, int dw, int dh)
 {
     std::mt19937 rng(3);
-    SDL_Surface* src = SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 32, 0xff0000, 0xff00, 0xff, 0xff000000);
-    SDL_Surface* dst = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 32, 0xff0000, 0xff00, 0xff, 0xff000000);
-    Uint8* p = (Uint8*)src->pixels;
-    for (int i = 0; i < src->pitch * src->h; ++i) p[i] = (Uint8)rng();
+    SDL_Surface* src = randomSurface32(sw, sh, rng);
+    SDL_Surface* dst = SDL_CreateRGBSurface(SDL_SWSURFACE, dw, dh, 32, 0xff0000, 0xff00, 0xff, 0xff000000);
     Scaler scaler;
     for (auto _ : state) {
         scaler.resizeSurface(src, dst);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_source_pixel"] = benchmark::Counter(
-        640 * 480 * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    perSourcePixel(state, (long)sw * sh);
     SDL_FreeSurface(src);
     SDL_FreeSurface(dst);
 }
+
+// A picture in 640 x 480 script coordinates shrunk to the 320 x 240 display.
+void BM_ResizeHalf(benchmark::State& state) { resizeLoop(state, 640, 480, 320, 240); }
 BENCHMARK(BM_ResizeHalf);
+
+// Other sources onto the display: 2.5x (window 2), 4x, and an odd size.
+void BM_ResizeToDisplay(benchmark::State& state)
+{
+    resizeLoop(state, (int)state.range(0), (int)state.range(1), 320, 240);
+}
+BENCHMARK(BM_ResizeToDisplay)->Args({800, 600})->Args({1280, 960})->Args({643, 487});
 
 // A background copy and 40 sprites of 64 x 64, some off the edges, blended
 // into a 320 x 240 scene the way the compositor draws a full refresh.

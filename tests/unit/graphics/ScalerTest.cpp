@@ -198,6 +198,8 @@ TEST(Scaler, MatchesThePreviousShrinkerOnRandomGeometries)
         g.dst_pad = (int)(rng() % 8);
         g.work_pad = (int)(rng() % 8);
         g.palette = rng() % 6 == 0;
+        const unsigned bright = rng() % 8;  // window sums near or at their largest
+        g.low = bright == 7 ? 255 : bright >= 5 ? 250 : 0;
         expectSameAsBefore(scaler, g, rng);
         if (HasFatalFailure()) return;
     }
@@ -213,6 +215,7 @@ TEST(Scaler, MatchesThePreviousShrinkerAtLargeRatios)
         {5, 3 * 258, 3, 3, 2, 1, 0, 2, false, 254},   // 258 rows: their sum passes 16 bits
         {7, 1300, 3, 4, 3, 1, 2, 3, false, 200},      // 325 rows
         {601, 300, 2, 3, 2, 0, 1, 0, false, 0},       // 300 columns
+        {30, 60, 3, 3, 4, 2, 1, 0, false, 0},         // 10 x 20: 200 has no exact 16-bit reciprocal
         {4105, 3 * 4105, 1, 3, 1, 0, 0, 0, false, 250},
     };
     std::mt19937 rng(7);
