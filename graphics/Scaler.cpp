@@ -199,13 +199,70 @@ void Scaler::filterRow(Uint8* __restrict out, std::vector<Col>& column_sums, con
 
 // One destination row from the work rows r0 and r1, fy eighths of the way
 // from r0 to r1 (r1 is r0 when fy is 0: its weights are then 0).
+// The bilinear weights are separable, so with SSE2 the two rows are first
+// mixed into 16-bit sums (8 - fy) r0 + fy r1 over the `row_len` bytes the
+// columns read, and each column then mixes its left and right neighbour:
+// the same integer sum as the four weights at once.
 template <int BPP>
-void Scaler::sampleRow(Uint8* __restrict d, const Uint8* r0, const Uint8* r1, int fy, const Column* columns,
-                       int dw, int runtime_bpp)
+void Scaler::sampleRow(Uint8* __restrict d, const Uint8* r0, const Uint8* r1, int fy, int dw, int runtime_bpp,
+                       size_t row_len)
 {
     const size_t bpp = BPP ? BPP : (size_t)runtime_bpp;
+    const Column* cols = columns.data();
+#if defined(__SSE2__)
+    if constexpr (BPP == 4) {
+        // fy 0: the left and right bytes interleaved per channel, weighed
+        // by (8 - fx, fx) in one multiply-add, / 8 (the vertical weight 8
+        // of the one row). Else the same over the mixed rows, / 64.
+        const __m128i zero = _mm_setzero_si128();
+        if (fy == 0) {
+            for (int j = 0; j < dw; ++j) {
+                const Column& col = cols[j];
+                Uint8* out = d + (size_t)j * 4;
+                if (col.fraction == 0) {
+                    std::memcpy(out, r0 + col.offset0, 4);  // weight 64 on one pixel: the value
+                    continue;
+                }
+                int a, b;
+                std::memcpy(&a, r0 + col.offset0, 4);
+                std::memcpy(&b, r0 + col.offset1, 4);
+                const __m128i ab = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), zero);
+                const __m128i v = _mm_srli_epi32(_mm_madd_epi16(ab, _mm_set1_epi32(col.weights)), 3);
+                const __m128i v16 = _mm_packs_epi32(v, v);
+                const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v16, v16));
+                std::memcpy(out, &bytes, 4);
+            }
+            return;
+        }
+        if (mixed_rows.size() < row_len + 8) mixed_rows.resize(row_len + 8);
+        uint16_t* __restrict mixed = mixed_rows.data();
+        const __m128i w0 = _mm_set1_epi16((short)(8 - fy)), w1 = _mm_set1_epi16((short)fy);
+        size_t k = 0;
+        for (; k + 16 <= row_len; k += 16) {
+            const __m128i a = _mm_loadu_si128((const __m128i*)(r0 + k)), b = _mm_loadu_si128((const __m128i*)(r1 + k));
+            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), w0),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w1));
+            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), w0),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), w1));
+            _mm_storeu_si128((__m128i*)(mixed + k), lo);
+            _mm_storeu_si128((__m128i*)(mixed + k + 8), hi);
+        }
+        for (; k < row_len; ++k) mixed[k] = (uint16_t)((8 - fy) * r0[k] + fy * r1[k]);
+        for (int j = 0; j < dw; ++j) {
+            const Column& col = cols[j];
+            const __m128i ab = _mm_unpacklo_epi16(_mm_loadl_epi64((const __m128i*)(mixed + col.offset0)),
+                                                  _mm_loadl_epi64((const __m128i*)(mixed + col.offset1)));
+            const __m128i v = _mm_srli_epi32(_mm_madd_epi16(ab, _mm_set1_epi32(col.weights)), 6);
+            const __m128i v16 = _mm_packs_epi32(v, v);
+            const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v16, v16));
+            std::memcpy(d + (size_t)j * 4, &bytes, 4);
+        }
+        return;
+    }
+#endif
+    (void)row_len;
     for (int j = 0; j < dw; ++j) {
-        const Column& col = columns[j];
+        const Column& col = cols[j];
         Uint8* out = d + (size_t)j * bpp;
         const int fx = col.fraction;
         if ((fx | fy) == 0) {
@@ -214,28 +271,6 @@ void Scaler::sampleRow(Uint8* __restrict d, const Uint8* r0, const Uint8* r1, in
             continue;
         }
         const int w00 = (8 - fy) * (8 - fx), w10 = (8 - fy) * fx, w01 = fy * (8 - fx), w11 = fx * fy;
-#if defined(__SSE2__)
-        if constexpr (BPP == 4) {
-            // Left and right neighbour interleaved per channel, so that one
-            // multiply-add weighs both: 4 x (w00 * left + w10 * right).
-            auto pair = [](const Uint8* row, size_t left, size_t right) {
-                int a, b;
-                std::memcpy(&a, row + left, 4);
-                std::memcpy(&b, row + right, 4);
-                return _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)),
-                                         _mm_setzero_si128());
-            };
-            const __m128i top = _mm_madd_epi16(pair(r0, col.offset0, col.offset1),
-                                               _mm_set1_epi32((int)((unsigned)w10 << 16 | (unsigned)w00)));
-            const __m128i bottom = _mm_madd_epi16(pair(r1, col.offset0, col.offset1),
-                                                  _mm_set1_epi32((int)((unsigned)w11 << 16 | (unsigned)w01)));
-            const __m128i v = _mm_srli_epi32(_mm_add_epi32(top, bottom), 6);
-            const __m128i v16 = _mm_packs_epi32(v, v);
-            const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v16, v16));
-            std::memcpy(out, &bytes, 4);
-            continue;
-        }
-#endif
         for (size_t c = 0; c < bpp; ++c)
             out[c] = (Uint8)((w00 * r0[col.offset0 + c] + w10 * r0[col.offset1 + c] +
                               w01 * r1[col.offset0 + c] + w11 * r1[col.offset1 + c]) >> 6);
@@ -269,6 +304,7 @@ void Scaler::resizeImage(Uint8* dst_buffer, int dst_width, int dst_height, int d
         columns[j].offset0 = (size_t)x0 * bpp;
         columns[j].offset1 = (size_t)std::min(x0 + 1, sw - 1) * bpp;
         columns[j].fraction = (int)(sx8 & 7);
+        columns[j].weights = (int)(sx8 & 7) << 16 | (8 - (int)(sx8 & 7));
     }
 
     // A window of one pixel averages to the pixel itself: then the work
@@ -311,6 +347,8 @@ void Scaler::resizeImage(Uint8* dst_buffer, int dst_width, int dst_height, int d
         else if ((long long)mx * my <= 257)
             sums = Short;
     }
+    size_t sampled_bytes = 0;  // of a work row, up to the last the columns read
+    for (const Column& col : columns) sampled_bytes = std::max(sampled_bytes, std::max(col.offset0, col.offset1) + bpp);
     // Two work rows at most are live: the last two the sampler asked for.
     int slot_row[2] = {-1, -1};
     int next_slot = 0;
@@ -365,9 +403,9 @@ void Scaler::resizeImage(Uint8* dst_buffer, int dst_width, int dst_height, int d
         if (palette) {
             for (int j = 0; j < dw; ++j) std::memcpy(d + (size_t)j * bpp, r0 + columns[j].offset0, (size_t)bpp);
         } else if (bpp == 4) {
-            sampleRow<4>(d, r0, r1, fy, columns.data(), dw, bpp);
+            sampleRow<4>(d, r0, r1, fy, dw, bpp, sampled_bytes);
         } else {
-            sampleRow<0>(d, r0, r1, fy, columns.data(), dw, bpp);
+            sampleRow<0>(d, r0, r1, fy, dw, bpp, sampled_bytes);
         }
     }
 

@@ -32,6 +32,7 @@ private:
     struct Column {
         size_t offset0, offset1;  // bytes of the left and right neighbour in a work row
         int fraction;             // eighths of the way to the right neighbour
+        int weights;              // 8 - fraction in the low 16 bits, fraction in the high
     };
     struct Window {
         size_t first, last;  // bytes of the first and last source pixel averaged
@@ -46,8 +47,7 @@ private:
                    int sh, unsigned mx, int my, int runtime_bpp);
     const Reciprocal& reciprocalOf(unsigned n);
     template <int BPP>
-    static void sampleRow(Uint8* d, const Uint8* r0, const Uint8* r1, int fy, const Column* columns, int dw,
-                          int runtime_bpp);
+    void sampleRow(Uint8* d, const Uint8* r0, const Uint8* r1, int fy, int dw, int runtime_bpp, size_t row_len);
 
     size_t row_bytes = 0;  // of the source picture being scaled
     // Per source byte of a row: the sum over the current row window.
@@ -55,6 +55,7 @@ private:
     std::vector<uint32_t> column_sum32;
     std::vector<unsigned long long> pixel_accum;
     std::vector<Column> columns;  // sampling position of every destination column
+    std::vector<uint16_t> mixed_rows;  // two work rows weighed together
     std::vector<Window> windows;  // of the work columns read, in order
     std::vector<size_t> slots;    // per source column: its place among those
     // quotients[n][v] = v / n for the window sizes met so far (n <= 256).
