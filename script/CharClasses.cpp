@@ -24,6 +24,31 @@ CharClasses::CharClasses(const Encoding& encoding)
     }
     for (int i = '!'; i < 0x80; i++)
         if (!(bits[i] & PLAIN) && !std::strchr("%?$\\@", i)) ascii_plain = false;
+
+    // The runs of lead bytes.
+    int from[3] = {}, to[3] = {};
+    int runs = 0;
+    for (int i = 0; i < 256 && runs <= 2; i++) {
+        if (!(bits[i] & LEAD)) continue;
+        if (runs > 0 && to[runs - 1] == i - 1) {
+            to[runs - 1] = i;
+            continue;
+        }
+        if (runs < 3) from[runs] = to[runs] = i;
+        runs++;
+    }
+    if (runs == 1) {
+        from[1] = from[0];
+        to[1] = to[0];
+    }
+    leads_ranged = (runs == 1 || runs == 2) && to[0] - from[0] < 127 && to[1] - from[1] < 127;
+    if (leads_ranged) {
+        for (int r = 0; r < 2; r++) {
+            // from maps to -128, to to -128 + (to - from).
+            lead_bias[r] = static_cast<int8_t>(static_cast<uint8_t>(0x80 - from[r]));
+            lead_limit[r] = static_cast<int8_t>(-128 + (to[r] - from[r] + 1));
+        }
+    }
 }
 
 const CharClasses& CharClasses::of(const Encoding& encoding)

@@ -36,9 +36,20 @@ public:
     bool asciiIsPlain() const { return ascii_plain; }
     static char lowerName(char c, uint8_t cls) { return (cls & UPPER) ? static_cast<char>(c + ('a' - 'A')) : c; }
 
+    // The lead bytes as two ranges (the same one twice where there is one),
+    // for a test of 16 bytes at a time: a byte b is in range i where
+    // b + lead_bias[i] (wrapping) is below lead_limit[i] as a signed byte.
+    // False where they are not two ranges of fewer than 128 bytes.
+    bool leadsRanged() const { return leads_ranged; }
+    int8_t leadBias(int i) const { return lead_bias[i]; }
+    int8_t leadLimit(int i) const { return lead_limit[i]; }
+
 private:
     explicit CharClasses(const Encoding& encoding);
 
     uint8_t bits[256];
     bool ascii_plain = true;
+    bool leads_ranged = false;
+    int8_t lead_bias[2] = {};
+    int8_t lead_limit[2] = {};
 };

@@ -514,6 +514,26 @@ RunEnd copyTextRun(ScriptHandler& h, const CharClasses& cls, char* p, const char
 }
 
 #if defined(__SSE2__)
+// The two-byte characters at the start of the 16 bytes at q, as the byte
+// loop takes them one after the other: a lead byte and a second byte that
+// is no line end. Stores the 16 bytes at `out` and returns how many of them
+// belong to such characters (an even count, 16 for all). Where the classes'
+// lead bytes are two ranges (see CharClasses::leadsRanged).
+inline int twoByteRun16(const char* q, char* out, const CharClasses& cls)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    auto inRange = [&v, &cls](int r) {
+        return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(cls.leadBias(r))), _mm_set1_epi8(cls.leadLimit(r)));
+    };
+    const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(inRange(0), inRange(1))));
+    const __m128i end = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(end));
+    // One bit at the first byte of each place of a character where none is.
+    const unsigned broken = ((~leads | (ends >> 1)) & 0x5555u) | 0x10000u;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    return __builtin_ctz(broken);
+}
+
 // Where the fast text reader stopped (see readPlainTextIn).
 struct TextStop {
     char* p;
@@ -568,10 +588,29 @@ __attribute__((always_inline)) inline TextStop readPlainTextIn(ScriptHandler& h,
             continue;
         }
         if (k & LEAD) {
-            do {
+            // The first characters one by one (in text mixed with other
+            // bytes most runs are short), then 16 bytes at a time while each
+            // character of the 16 starts 18 places before the limit or more,
+            // as the loop asks of each one.
+            int one_by_one = 4;
+            while (s.len <= TOKEN_LIMIT - 18 && cls.has(*p, LEAD)) {
+                if (--one_by_one < 0 && cls.leadsRanged()) {
+                    while (p <= last && s.len <= TOKEN_LIMIT - 32) {
+                        const int n = twoByteRun16(p, buf + s.len, cls);
+                        s.len += n;
+                        if (n < 16) {
+                            p += n;
+                            break;
+                        }
+                        p += 16;
+                    }
+                    // The rest one by one.
+                    one_by_one = TOKEN_LIMIT;
+                    continue;
+                }
                 buf[s.len++] = *p++;
                 if (!cls.has(*p, LINE_END)) buf[s.len++] = *p++;
-            } while (s.len <= TOKEN_LIMIT - 18 && cls.has(*p, LEAD));
+            }
             s.digit_before = false;
             continue;
         }

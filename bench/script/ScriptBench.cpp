@@ -13,10 +13,11 @@
 namespace {
 
 // A game directory with a generated script of about 10 MB: a label every 25
-// lines, a mix of commands, expressions, text and comments.
+// lines, a mix of commands, expressions, text and comments; or, `two_byte`,
+// lines of display text in two-byte characters as a game's story has them.
 class GeneratedGame {
 public:
-    GeneratedGame()
+    explicit GeneratedGame(bool two_byte = false)
     {
         char pattern[] = "/tmp/morvane-bench-script-XXXXXX";
         const char* made = mkdtemp(pattern);
@@ -26,6 +27,12 @@ public:
         int label = 0;
         for (int line = 0; text.size() < (10u << 20); line++) {
             if (line % 25 == 0) text += "*label" + std::to_string(label++) + "\n";
+            if (two_byte) {
+                // 24 to 32 characters, a comma among every seven, then a click wait.
+                for (int i = 0; i < 24 + line % 9; i++) text += (i % 7 == 6) ? "\x81\x41" : "\x82\xa0";
+                text += (line % 3 == 0) ? "@\n" : "\\\n";
+                continue;
+            }
             switch (line % 5) {
             case 0: text += "mov %" + std::to_string(line % 4096) + ", %1 + 2 * (3 - %2) mod 7\n"; break;
             case 1: text += "if %0 >= 10 && $3 == \"abc\" goto *label" + std::to_string(label) + "\n"; break;
@@ -48,6 +55,12 @@ public:
 GeneratedGame& game()
 {
     static GeneratedGame g;
+    return g;
+}
+
+GeneratedGame& twoByteGame()
+{
+    static GeneratedGame g(true);
     return g;
 }
 
@@ -75,10 +88,10 @@ void BM_MemcpyScriptSize(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyScriptSize)->Unit(benchmark::kMillisecond);
 
-void BM_Tokens(benchmark::State& state)
+void readTokens(benchmark::State& state, GeneratedGame& of)
 {
     ScriptParser parser;
-    parser.setArchivePath(game().dir.c_str());
+    parser.setArchivePath(of.dir.c_str());
     if (parser.open() != 0) state.SkipWithError("open failed");
     ScriptHandler& h = parser.script_handler;
     h.kidoku_bits.assign(static_cast<size_t>(h.script_length / 8 + 1), 0);
@@ -95,14 +108,16 @@ void BM_Tokens(benchmark::State& state)
     state.SetItemsProcessed(tokens);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * h.script_length);
 }
+
+void BM_Tokens(benchmark::State& state) { readTokens(state, game()); }
 BENCHMARK(BM_Tokens)->Unit(benchmark::kMillisecond);
 
 // The tokenizer's floor: a memchr pass over the same loaded script, line by
 // line as skipLine walks it.
-void BM_MemchrScriptLines(benchmark::State& state)
+void memchrLines(benchmark::State& state, GeneratedGame& of)
 {
     ScriptParser parser;
-    parser.setArchivePath(game().dir.c_str());
+    parser.setArchivePath(of.dir.c_str());
     if (parser.open() != 0) state.SkipWithError("open failed");
     ScriptHandler& h = parser.script_handler;
     const char* const end = h.getScriptEnd();
@@ -117,7 +132,15 @@ void BM_MemchrScriptLines(benchmark::State& state)
     state.SetItemsProcessed(lines);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * h.script_length);
 }
+
+void BM_MemchrScriptLines(benchmark::State& state) { memchrLines(state, game()); }
 BENCHMARK(BM_MemchrScriptLines)->Unit(benchmark::kMillisecond);
+
+// The same over the script of two-byte text, beside its own floor.
+void BM_TokensTwoByteText(benchmark::State& state) { readTokens(state, twoByteGame()); }
+BENCHMARK(BM_TokensTwoByteText)->Unit(benchmark::kMillisecond);
+void BM_MemchrTwoByteTextLines(benchmark::State& state) { memchrLines(state, twoByteGame()); }
+BENCHMARK(BM_MemchrTwoByteTextLines)->Unit(benchmark::kMillisecond);
 
 void BM_Expressions(benchmark::State& state)
 {

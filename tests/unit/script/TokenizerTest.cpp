@@ -17,6 +17,21 @@ const std::string A = "\x82\xa0";
 const std::string B = "\x82\xa2";
 const std::string C = "\x82\xa4";
 
+// The bytes at the edges of the lead-byte ranges, and each encoding's own
+// test of a lead byte.
+const unsigned char edge_bytes[] = {0x7f, 0x80, 0x81, 0x9f, 0xa0, 0xdf, 0xe0, 0xfc, 0xfd, 0xfe, 0xff};
+struct LeadKind {
+    const Encoding& encoding;
+    bool (*lead)(unsigned char);
+};
+std::vector<LeadKind> leadKinds()
+{
+    return {
+        {Encoding::shiftJis(), [](unsigned char b) { return (b >= 0x80 && b <= 0x9f) || b >= 0xe0; }},
+        {Encoding::gbk(), [](unsigned char b) { return b >= 0x81 && b <= 0xfe; }},
+    };
+}
+
 struct Token {
     std::string text;
     bool is_text;
@@ -473,18 +488,10 @@ TEST_F(TokenizerTest, EnglishTextCutAtClickWaitsGoesOnAsText)
 
 TEST_F(TokenizerTest, BoundaryBytesAsLeadAndTrailInEachEncoding)
 {
-    const unsigned char bytes[] = {0x7f, 0x80, 0x81, 0x9f, 0xa0, 0xdf, 0xe0, 0xfc, 0xfd, 0xfe, 0xff};
-    struct Kind {
-        const Encoding& encoding;
-        bool (*lead)(unsigned char);
-    } kinds[] = {
-        {Encoding::shiftJis(), [](unsigned char b) { return (b >= 0x80 && b <= 0x9f) || b >= 0xe0; }},
-        {Encoding::gbk(), [](unsigned char b) { return b >= 0x81 && b <= 0xfe; }},
-    };
     auto none = [](ScriptHandler&) {};
-    for (const Kind& kind : kinds) {
+    for (const LeadKind& kind : leadKinds()) {
         Encoding::select(kind.encoding);
-        for (unsigned char byte : bytes) {
+        for (unsigned char byte : edge_bytes) {
             const std::string b(1, static_cast<char>(byte));
             const bool lead = kind.lead(byte);
             // At every place of a 16-byte stretch: a lead byte takes the
@@ -515,6 +522,33 @@ TEST_F(TokenizerTest, BoundaryBytesAsLeadAndTrailInEachEncoding)
     EXPECT_EQ("readToken: skip unknown heading character \x7f (7f)\n"
               "readToken: skip unknown heading character   (20)\n",
               testing::internal::GetCapturedStderr());
+}
+
+TEST_F(TokenizerTest, EdgeBytesInsideLongRunsOfTwoByteCharacters)
+{
+    // Long runs of two-byte characters are read many bytes at a time: at
+    // every place of such a stretch, an edge byte as a first byte (a lead
+    // byte takes the blank after it), as a second byte, and a lead byte
+    // before the line end (it takes none).
+    auto none = [](ScriptHandler&) {};
+    for (const LeadKind& kind : leadKinds()) {
+        Encoding::select(kind.encoding);
+        for (int k = 0; k < 24; k++) {
+            std::string run;
+            for (int i = 0; i < k; i++) run += (i % 3 == 2) ? B : A;
+            SCOPED_TRACE(testing::Message() << kind.encoding.name() << " after " << k << " characters");
+            for (unsigned char byte : edge_bytes) {
+                const std::string b(1, static_cast<char>(byte));
+                SCOPED_TRACE(testing::Message() << "byte " << std::hex << int(byte));
+                EXPECT_EQ("`" + run + b + (kind.lead(byte) ? " " : "") + "x\n",
+                          firstTokenBothWays("`" + run + b + " x\n", none));
+                EXPECT_EQ("`" + run + "\x81" + b + "x\n", firstTokenBothWays("`" + run + "\x81" + b + " x\n", none));
+                if (kind.lead(byte)) {
+                    EXPECT_EQ("`" + run + b + "\n", firstTokenBothWays("`" + run + b + "\nx\n", none));
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TokenizerTest, TextRulesHoldAtEveryPlaceOfAStretch)
