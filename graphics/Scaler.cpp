@@ -185,6 +185,7 @@ void Scaler::filterRow(Uint8* __restrict out, std::vector<Col>& column_sums, con
         return;
     }
 #endif
+    (void)mx;
     for (size_t k = 0; k < count; ++k) {
         const Window& w = windows[k];
         Win s[4] = {0, 0, 0, 0};
