@@ -44,6 +44,24 @@ struct Divider {
     }
 };
 
+// sums[k] (= or +=) the bytes k of `count` rows (1-4) `stride` apart.
+template <typename Col>
+void addRows(Col* __restrict sums, const Uint8* __restrict row, size_t stride, int count, size_t n, bool first)
+{
+    const Uint8* __restrict r1 = count > 1 ? row + stride : row;
+    const Uint8* __restrict r2 = count > 2 ? r1 + stride : row;
+    const Uint8* __restrict r3 = count > 3 ? r2 + stride : row;
+    switch (count * 2 + (first ? 1 : 0)) {
+    case 3: for (size_t k = 0; k < n; ++k) sums[k] = (Col)row[k]; break;
+    case 2: for (size_t k = 0; k < n; ++k) sums[k] += row[k]; break;
+    case 5: for (size_t k = 0; k < n; ++k) sums[k] = (Col)(row[k] + r1[k]); break;
+    case 4: for (size_t k = 0; k < n; ++k) sums[k] += (Col)(row[k] + r1[k]); break;
+    case 7: for (size_t k = 0; k < n; ++k) sums[k] = (Col)(row[k] + r1[k] + r2[k]); break;
+    case 6: for (size_t k = 0; k < n; ++k) sums[k] += (Col)(row[k] + r1[k] + r2[k]); break;
+    case 9: for (size_t k = 0; k < n; ++k) sums[k] = (Col)(row[k] + r1[k] + r2[k] + r3[k]); break;
+    default: for (size_t k = 0; k < n; ++k) sums[k] += (Col)(row[k] + r1[k] + r2[k] + r3[k]); break;
+    }
+}
 
 #if defined(__SSE2__)
 // The four 16-bit sums of a window of MX pixels (MX 0: of `count`
@@ -72,6 +90,37 @@ size_t fullWindowPairs(Uint8* out, const uint16_t* sums, const Window* windows, 
     for (; k + 1 < count && windows[k].count == mx && windows[k + 1].count == mx; k += 2) {
         __m128i v = _mm_unpacklo_epi64(windowSum<MX>(sums + windows[k].first, mx),
                                        windowSum<MX>(sums + windows[k + 1].first, mx));
+        if (mul) v = _mm_mulhi_epu16(v, m);
+        v = _mm_srl_epi16(v, sh);
+        _mm_storel_epi64((__m128i*)(out + k * 4), _mm_packus_epi16(v, v));
+    }
+    return k;
+}
+
+// The same for windows of 2 x 2 read from the two source rows: each
+// window's eight bytes of both rows widened, added, and its two pixels
+// folded together.
+template <typename Window>
+size_t twoByTwoPairs(Uint8* out, const Uint8* r0, const Uint8* r1, const Window* windows, size_t k, size_t count,
+                     int mul, int shift)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m = _mm_set1_epi16((short)mul), sh = _mm_cvtsi32_si128(shift);
+    for (; k + 1 < count && windows[k].count == 2 && windows[k + 1].count == 2; k += 2) {
+        const size_t a = windows[k].first, b = windows[k + 1].first;
+        __m128i top, bottom;
+        if (b == a + 8) {  // side by side, as in an exact shrink by 2
+            top = _mm_loadu_si128((const __m128i*)(r0 + a));
+            bottom = _mm_loadu_si128((const __m128i*)(r1 + a));
+        } else {
+            top = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(r0 + a)),
+                                     _mm_loadl_epi64((const __m128i*)(r0 + b)));
+            bottom = _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)(r1 + a)),
+                                        _mm_loadl_epi64((const __m128i*)(r1 + b)));
+        }
+        const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+        const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+        __m128i v = _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
         if (mul) v = _mm_mulhi_epu16(v, m);
         v = _mm_srl_epi16(v, sh);
         _mm_storel_epi64((__m128i*)(out + k * 4), _mm_packus_epi16(v, v));
@@ -123,15 +172,24 @@ void Scaler::filterRow(Uint8* __restrict out, std::vector<Col>& column_sums, con
     const size_t bpp = BPP ? BPP : (size_t)runtime_bpp;
     const size_t begin = windows.front().first, end = windows.back().last + bpp;
     const Uint8* r = src + (size_t)ya * src_stride;
-    if (ya == yb) {
-        for (size_t k = begin; k < end; ++k) sums[k] = r[k];
-    } else {
-        const Uint8* r1 = r + src_stride;
-        for (size_t k = begin; k < end; ++k) sums[k] = (Col)(r[k] + r1[k]);
-        r = r1;
-        for (int yy = ya + 2; yy <= yb; ++yy) {
-            r += src_stride;
-            for (size_t k = begin; k < end; ++k) sums[k] += r[k];
+#if defined(__SSE2__)
+    // Windows of 2 x 2 (the common shrinks by 2 to 2.99) are summed
+    // straight from the two source rows, without column sums.
+    const bool two_by_two = BPP == 4 && sizeof(Col) == 2 && sizeof(Win) == 2 && mx == 2 && yb == ya + 1;
+#else
+    const bool two_by_two = false;
+#endif
+    if (!two_by_two) {
+        if (ya == yb) {
+            for (size_t k = begin; k < end; ++k) sums[k] = r[k];
+        } else if (yb == ya + 1) {
+            const Uint8* r1 = r + src_stride;
+            for (size_t k = begin; k < end; ++k) sums[k] = (Col)(r[k] + r1[k]);
+        } else {
+            // Up to four rows a pass, so that the sums are stored once a pass.
+            for (int yy = ya; yy <= yb; yy += 4)
+                addRows(sums + begin, src + (size_t)yy * src_stride + begin, src_stride,
+                        std::min(4, yb - yy + 1), end - begin, yy == ya);
         }
     }
     const Win rows = (Win)(yb - ya + 1);
@@ -154,7 +212,10 @@ void Scaler::filterRow(Uint8* __restrict out, std::vector<Col>& column_sums, con
         __m128i lane_shift = _mm_setzero_si128();
         size_t k = 0;
         while (k < count) {
-            if (shift >= 0) {
+            if (two_by_two && shift >= 0) {
+                k = twoByTwoPairs(out, r, r + src_stride, windows.data(), k, count, mul, shift);
+                if (k == count) break;
+            } else if (shift >= 0) {
                 switch (mx) {
                 case 1: k = fullWindowPairs<1>(out, sums, windows.data(), k, count, mx, mul, shift); break;
                 case 2: k = fullWindowPairs<2>(out, sums, windows.data(), k, count, mx, mul, shift); break;
@@ -165,7 +226,15 @@ void Scaler::filterRow(Uint8* __restrict out, std::vector<Col>& column_sums, con
                 if (k == count) break;
             }
             const Window& w = windows[k];
-            const __m128i sum = windowSum<0>(sums + w.first, w.count);
+            __m128i sum;
+            if (two_by_two) {
+                alignas(16) uint16_t lanes[8] = {};
+                for (size_t b = w.first; b <= w.last; b += 4)
+                    for (int c = 0; c < 4; ++c) lanes[c] += (uint16_t)(r[b + c] + r[src_stride + b + c]);
+                sum = _mm_load_si128((const __m128i*)lanes);
+            } else {
+                sum = windowSum<0>(sums + w.first, w.count);
+            }
             const Win n = (Win)(rows * w.count);
             if (n != divide.n) {
                 divide.set(n, quotients);
