@@ -198,10 +198,6 @@ char* appendName(ScriptHandler& h, const CharClasses& cls, char* p, const char* 
 }
 
 #if defined(__SSE2__)
-// The 16 bytes at q, and the first of them that a text run cannot take in
-// one go: every byte below 0x21 but the blanks, every byte from 0x80 up, the
-// variable signs and the click waits (16 when there is none). `blanks` gets
-// one bit for each blank.
 // One bit for each digit of the 16 bytes: '0'-'9' moved to the bottom of
 // the signed range, where one comparison finds them.
 inline unsigned digitBits(__m128i v)
@@ -210,6 +206,11 @@ inline unsigned digitBits(__m128i v)
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + 10)))));
 }
 
+// The 16 bytes at q, and the first of them that a text run cannot take in
+// one go: every byte below 0x21 but the blanks, every byte from 0x80 up, the
+// variable signs and, where they stop the run (`clicks`), the click waits
+// (16 when there is none). `blanks` and `digits` get one bit for each blank
+// and each digit.
 struct WideBytes {
     __m128i bytes;
     int plain_count;
@@ -238,9 +239,9 @@ inline WideBytes loadWide(const char* q)
     return {v, __builtin_ctz(stops), blanks, digitBits(v)};
 }
 
-// loadWide where the CPU has SSSE3: the five signs found by one byte
-// shuffle, which puts in each lane the sign whose low four bits the lane's
-// byte has (0xff, a byte from 0x80 up anyway, where none has).
+// loadWide where the CPU has SSSE3: the signs found by one byte shuffle,
+// which puts in each lane the sign whose low four bits the lane's byte has
+// (0xff, a byte from 0x80 up anyway, where none has).
 template <bool clicks>
 __attribute__((target("ssse3,popcnt"))) inline WideBytes loadWideShuffled(const char* q)
 {
