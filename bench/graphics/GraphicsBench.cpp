@@ -1,11 +1,15 @@
 // Blend loops in ns per pixel against a memcpy of the same bytes, shrinks
-// of pictures to the 320x240 display against a memcpy of their source, and
-// a full-screen recomposition of many sprites.
+// of pictures to the 320x240 display against a memcpy of their source, a
+// whole picture load against SDL_image's decoding alone, and a full-screen
+// recomposition of many sprites.
 #include "graphics/AnimationInfo.h"
+#include "graphics/ImageLoader.h"
+#include "graphics/PngWriter.h"
 #include "graphics/Scaler.h"
 #include "bench/support/SimdArgs.h"
 #include "bench/support/TextLayerAlpha.h"
 
+#include <SDL/SDL_image.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -177,6 +181,53 @@ void BM_ResizeToDisplay(benchmark::State& state)
     resizeLoop(state, (int)state.range(0), (int)state.range(1), 320, 240);
 }
 BENCHMARK(BM_ResizeToDisplay)->Args({800, 600})->Args({1280, 960})->Args({643, 487});
+
+// A 640 x 480 background as a PNG file: smooth gradients with some grain,
+// so that it decodes at about the cost of a drawn picture.
+std::vector<Uint8> backgroundPng()
+{
+    std::mt19937 rng(8);
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 640, 480, 32, 0xff0000, 0xff00, 0xff, 0);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const Uint32 r = (Uint32)(x * 200 / 640 + rng() % 24), g = (Uint32)(y * 200 / 480 + rng() % 24);
+            const Uint32 b = (Uint32)((x + y) * 100 / 1120 + rng() % 24);
+            ((Uint32*)((Uint8*)s->pixels + y * s->pitch))[x] = r << 16 | g << 8 | b;
+        }
+    std::vector<Uint8> file = png::encode(s);
+    SDL_FreeSurface(s);
+    return file;
+}
+
+// The floor of a picture load: SDL_image's decoding of the file alone.
+void BM_DecodePng(benchmark::State& state)
+{
+    const std::vector<Uint8> file = backgroundPng();
+    for (auto _ : state) {
+        SDL_RWops* rw = SDL_RWFromConstMem(file.data(), (int)file.size());
+        SDL_Surface* picture = IMG_Load_RW(rw, 1);
+        benchmark::DoNotOptimize(picture);
+        SDL_FreeSurface(picture);
+    }
+    perSourcePixel(state, 640 * 480);
+}
+BENCHMARK(BM_DecodePng);
+
+// The loader's whole way for a game in 640 x 480 script coordinates: decode,
+// conversion to the 32-bit layout, shrink to the 320 x 240 display.
+void BM_LoadPngHalf(benchmark::State& state)
+{
+    const std::vector<Uint8> file = backgroundPng();
+    ImageLoader loader;
+    for (auto _ : state) {
+        bool has_alpha = false;
+        SDL_Surface* picture = loader.load(file.data(), file.size(), "bg.png", &has_alpha, 1, 2, false, true);
+        benchmark::DoNotOptimize(picture);
+        SDL_FreeSurface(picture);
+    }
+    perSourcePixel(state, 640 * 480);
+}
+BENCHMARK(BM_LoadPngHalf);
 
 // A background copy and 40 sprites of 64 x 64, some off the edges, blended
 // into a 320 x 240 scene the way the compositor draws a full refresh.
