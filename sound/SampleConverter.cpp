@@ -55,7 +55,7 @@ void SampleConverter::push(const int16_t* in, long frames, std::vector<int16_t>&
     if (!in || frames <= 0) return;
     out.reserve(out.size() + static_cast<size_t>(outputFramesFor(frames) * out_channels_));
     for (long f = 0; f < frames; f++, in += in_channels_) {
-        int32_t cur[2];
+        int32_t cur[2] = {0, 0};
         mapFrame(in, cur);
         if (!have_prev_) {
             prev_[0] = cur[0];
