@@ -181,16 +181,23 @@ void EventWait::start()
     cap_ms_ = display_fd_ >= 0 ? DISPLAY_CAP_MS : headless ? HEADLESS_CAP_MS : POLL_CAP_MS;
     short_cap_after_input_ = display_fd_ >= 0;
     // A joystick is read by pumping SDL, which no descriptor here wakes.
-    if (SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_NumJoysticks() > 0 && SDL_JoystickOpened(0)) cap_ms_ = POLL_CAP_MS;
+    joystick_ = SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_NumJoysticks() > 0 && SDL_JoystickOpened(0);
+    if (joystick_) cap_ms_ = POLL_CAP_MS;
     if (wake_read_fd.load() < 0) cap_ms_ = POLL_CAP_MS;
     started_ = true;
+}
+
+Uint32 EventWait::pumpInterval() const
+{
+    const bool answering = input_seen_ && SDL_GetTicks() - input_seen_at_ < static_cast<Uint32>(AFTER_INPUT_MS);
+    return static_cast<Uint32>(joystick_ || answering ? PUMP_EVERY_MS : PUMP_QUIET_MS);
 }
 
 bool EventWait::pumpNeeded(bool display_quiet)
 {
     // Without the X connection nothing tells what SDL would find.
     if (display_fd_ < 0 || !display_.events_queued) return true;
-    if (SDL_GetTicks() - last_pump_ >= static_cast<Uint32>(PUMP_EVERY_MS)) return true;
+    if (SDL_GetTicks() - last_pump_ >= pumpInterval()) return true;
     // Read into Xlib's queue already (by a reply SDL waited for).
     const int QUEUED_ALREADY = 0;
     if (display_.events_queued(display_.display, QUEUED_ALREADY) > 0) return true;
@@ -203,6 +210,7 @@ bool EventWait::take(SDL_Event& event, bool display_quiet)
 {
     if (pumpNeeded(display_quiet)) {
         last_pump_ = SDL_GetTicks();
+        pumps_++;
         return SDL_PollEvent(&event) == 1;
     }
     // What the engine and the other threads pushed.
@@ -229,6 +237,7 @@ bool EventWait::next(SDL_Event& event, bool timed, Uint32 deadline)
             // What came meanwhile is queued behind the report.
             if (pumpNeeded(display_quiet)) {
                 last_pump_ = now;
+                pumps_++;
                 SDL_PumpEvents();
             }
             return false;

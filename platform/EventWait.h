@@ -30,8 +30,12 @@ public:
     static constexpr int HEADLESS_CAP_MS = 100;
     // On an X connection SDL is pumped when the connection has something
     // to read or Xlib holds events, and for its own timed work at least
-    // this often; else the wait only takes what was pushed.
+    // this often: while input may still be answered (an input method, a
+    // focus change SDL settles later) or a joystick is open, which only a
+    // pump reads; else at the longer interval. Between pumps the wait only
+    // takes what was pushed. A pump costs about a wake-up of the process.
     static constexpr int PUMP_EVERY_MS = 50;
+    static constexpr int PUMP_QUIET_MS = 250;
 
     // Wakes a wait from any thread or a signal handler: one write() on a
     // descriptor (async-signal-safe). Before the first start() it does nothing.
@@ -56,8 +60,10 @@ public:
     // (platform/QuitSignals.h) not yet reported comes as one SDL_QUIT.
     bool next(SDL_Event& event, bool timed, Uint32 deadline);
 
-    // How many times the wait has slept in poll() (for tests and measuring).
+    // How many times the wait has slept in poll() and pumped SDL (for tests
+    // and measuring).
     unsigned long sleeps() const { return sleeps_; }
+    unsigned long pumps() const { return pumps_; }
 
     // The X connection and the libX11 functions called on it.
     struct Display {
@@ -75,6 +81,8 @@ private:
     bool pumpNeeded(bool display_quiet);
     // The next event, pumped or only taken from the queue.
     bool take(SDL_Event& event, bool display_quiet);
+    // The longest time between pumps now.
+    Uint32 pumpInterval() const;
 
     Display display_;
     Uint32 last_pump_ = 0;
@@ -83,10 +91,12 @@ private:
     int cap_ms_ = POLL_CAP_MS;
     // The cap while input may still be on its way through an input method.
     bool short_cap_after_input_ = false;
+    bool joystick_ = false;
     Uint32 input_seen_at_ = 0;
     bool input_seen_ = false;
     int reported_signal_ = 0;
     unsigned long sleeps_ = 0;
+    unsigned long pumps_ = 0;
 };
 
 }  // namespace platform

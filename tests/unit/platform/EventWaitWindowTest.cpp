@@ -88,3 +88,39 @@ TEST_F(EventWaitWindow, SleepsOnTheWindowsConnection)
     EXPECT_TRUE(moved) << "the pointer's motion did not wake the wait";
     EXPECT_LT(SDL_GetTicks() - start, 20000u);
 }
+
+// Pumping SDL costs about a wake-up: on a quiet connection the wait pumps
+// only at the long interval, and at the short one while input may still be
+// answered.
+TEST_F(EventWaitWindow, PumpsSeldomWhileTheConnectionIsQuiet)
+{
+    EventWait wait;
+    wait.start();
+    ASSERT_GE(wait.displayFd(), 0) << "no X connection found";
+    SDL_Event e;
+    while (wait.next(e, true, SDL_GetTicks() + 300)) {
+    }
+
+    // Woken every 20 ms for a second, with nothing on the connection.
+    wait.setCapMs(20);
+    unsigned long sleeps = wait.sleeps(), pumps = wait.pumps();
+    Uint32 end = SDL_GetTicks() + 1000;
+    while (wait.next(e, true, end)) {
+    }
+    EXPECT_GE(wait.sleeps() - sleeps, 30u);
+    EXPECT_GE(wait.pumps() - pumps, 3u);
+    EXPECT_LE(wait.pumps() - pumps, 1000u / EventWait::PUMP_QUIET_MS + 2);
+
+    // Input taken: for a while SDL is pumped at the short interval.
+    SDL_Event key = SDL_Event();
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_a;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
+    ASSERT_TRUE(wait.next(e, true, SDL_GetTicks() + 1000));
+    EXPECT_EQ(e.type, SDL_KEYDOWN);
+    pumps = wait.pumps();
+    end = SDL_GetTicks() + EventWait::AFTER_INPUT_MS - 20;
+    while (wait.next(e, true, end)) {
+    }
+    EXPECT_GE(wait.pumps() - pumps, 3u);
+}
