@@ -137,6 +137,14 @@ void ImageLoader::releaseFileBuffer(Uint8* buffer)
 
 SDL_Surface* ImageLoader::decode(const Uint8* bytes, size_t length, const char* name, bool* has_alpha)
 {
+    bool forced = false;
+    return decodeNoting(bytes, length, name, has_alpha, &forced);
+}
+
+SDL_Surface* ImageLoader::decodeNoting(const Uint8* bytes, size_t length, const char* name, bool* has_alpha,
+                                       bool* forced)
+{
+    *forced = false;
     if (!name) name = "";
     if (!bytes || length == 0 || length > 0x7fffffff || !format_template_surface) {
         std::fprintf(stderr, " *** can't load file [%s] ***\n", name);
@@ -154,6 +162,7 @@ SDL_Surface* ImageLoader::decode(const Uint8* bytes, size_t length, const char* 
     const char* ext = lastExtension(name);
     if (!decoded && (std::strcmp(ext, "JPG") == 0 || std::strcmp(ext, "jpg") == 0)) {
         std::fprintf(stderr, " *** force-loading a JPG image [%s]\n", name);
+        *forced = true;
         SDL_RWseek(rw, 0, RW_SEEK_SET);
         if (probeJpegSize(bytes, length, &w, &h) && fits(w, h)) decoded = IMG_LoadJPG_RW(rw);
     }
@@ -197,5 +206,17 @@ SDL_Surface* ImageLoader::rescale(SDL_Surface* picture, int num, int den, bool d
 SDL_Surface* ImageLoader::load(const Uint8* bytes, size_t length, const char* name, bool* has_alpha,
                                int num, int den, bool disable_rescale_flag, bool loose_file)
 {
-    return rescale(decode(bytes, length, name, has_alpha), num, den, disable_rescale_flag, loose_file);
+    PictureCache::Making making;
+    making.num = num;
+    making.den = den;
+    making.disable_rescale = disable_rescale_flag;
+    making.loose_file = loose_file;
+    if (SDL_Surface* kept = cache.find(bytes, length, making, has_alpha)) return kept;
+    bool alpha = false, forced = false;
+    SDL_Surface* picture =
+        rescale(decodeNoting(bytes, length, name, &alpha, &forced), num, den, disable_rescale_flag, loose_file);
+    if (!picture) return nullptr;
+    if (has_alpha) *has_alpha = alpha;
+    if (!forced) cache.store(bytes, length, making, picture, alpha);
+    return picture;
 }

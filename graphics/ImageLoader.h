@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/PictureCache.h"
 #include "graphics/Scaler.h"
 
 // Width and height of a picture as its header states them, for the formats
@@ -51,7 +52,8 @@ public:
     SDL_Surface* rescale(SDL_Surface* picture, int num, int den, bool disable_rescale_flag,
                          bool loose_file);
 
-    // decode then rescale, for callers that already hold the bytes.
+    // decode then rescale, for callers that already hold the bytes; a picture
+    // made from the same bytes the same way lately is copied from the cache.
     SDL_Surface* load(const Uint8* bytes, size_t length, const char* name, bool* has_alpha,
                       int num, int den, bool disable_rescale_flag, bool loose_file);
 
@@ -61,4 +63,10 @@ public:
     uint64_t image_bytes_total;
     unsigned image_count;
     Scaler scaler;
+    PictureCache cache;
+
+private:
+    // decode; `forced` tells whether the picture came from the JPEG retry
+    // (whose message a copy from the cache would not give).
+    SDL_Surface* decodeNoting(const Uint8* bytes, size_t length, const char* name, bool* has_alpha, bool* forced);
 };

@@ -30,14 +30,12 @@ SDL_Surface* MorvaneLabel::loadImage(const char* name, bool* has_alpha)
     int got = reader->getFile(name, buffer, &location);
     SDL_Surface* picture = nullptr;
     if (got > 0 && got <= length)
-        picture = image_loader.decode(buffer, static_cast<size_t>(got), name, has_alpha);
+        picture = image_loader.load(buffer, static_cast<size_t>(got), name, has_alpha, screen_scale_num,
+                                    screen_scale_den, disable_rescale_flag, location == BaseReader::LOCATION_LOOSE);
     else
         std::fprintf(stderr, " *** can't load file [%s] ***\n", name);
     image_loader.releaseFileBuffer(buffer);
-    if (!picture) return nullptr;
-
-    return image_loader.rescale(picture, screen_scale_num, screen_scale_den, disable_rescale_flag,
-                                location == BaseReader::LOCATION_LOOSE);
+    return picture;
 }
 
 void MorvaneLabel::resizeSurface(SDL_Surface* src, SDL_Surface* dst)

@@ -214,12 +214,15 @@ void BM_DecodePng(benchmark::State& state)
 BENCHMARK(BM_DecodePng);
 
 // The loader's whole way for a game in 640 x 480 script coordinates: decode,
-// conversion to the 32-bit layout, shrink to the 320 x 240 display.
+// conversion to the 32-bit layout, shrink to the 320 x 240 display, and the
+// copy kept for the next load of the same file (the cache is emptied first:
+// a file seen for the first time).
 void BM_LoadPngHalf(benchmark::State& state)
 {
     const std::vector<Uint8> file = backgroundPng();
     ImageLoader loader;
     for (auto _ : state) {
+        loader.cache.clear();
         bool has_alpha = false;
         SDL_Surface* picture = loader.load(file.data(), file.size(), "bg.png", &has_alpha, 1, 2, false, true);
         benchmark::DoNotOptimize(picture);
@@ -228,6 +231,39 @@ void BM_LoadPngHalf(benchmark::State& state)
     perSourcePixel(state, 640 * 480);
 }
 BENCHMARK(BM_LoadPngHalf);
+
+// The same file loaded again: the file's bytes compared with the kept ones
+// and the kept 320 x 240 picture copied (floor: BM_MemcpyLoadAgain).
+void BM_LoadPngHalfAgain(benchmark::State& state)
+{
+    const std::vector<Uint8> file = backgroundPng();
+    ImageLoader loader;
+    SDL_FreeSurface(loader.load(file.data(), file.size(), "bg.png", nullptr, 1, 2, false, true));
+    for (auto _ : state) {
+        bool has_alpha = false;
+        SDL_Surface* picture = loader.load(file.data(), file.size(), "bg.png", &has_alpha, 1, 2, false, true);
+        benchmark::DoNotOptimize(picture);
+        SDL_FreeSurface(picture);
+    }
+    perSourcePixel(state, 640 * 480);
+}
+BENCHMARK(BM_LoadPngHalfAgain);
+
+// The floor of a load from the cache: a memcpy of the file's bytes and of
+// the 320 x 240 32-bit picture (what the lookup reads and the copy writes).
+void BM_MemcpyLoadAgain(benchmark::State& state)
+{
+    const std::vector<Uint8> file = backgroundPng();
+    std::vector<Uint8> file_copy(file.size()), a(320 * 240 * 4, 1), b(a.size());
+    for (auto _ : state) {
+        std::memcpy(file_copy.data(), file.data(), file.size());
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    perSourcePixel(state, 640 * 480);
+}
+BENCHMARK(BM_MemcpyLoadAgain);
 
 // A background copy and 40 sprites of 64 x 64, some off the edges, blended
 // into a 320 x 240 scene the way the compositor draws a full refresh.
