@@ -141,6 +141,9 @@ label=$1
 bin=$2
 # CPU time of every thread of the process so far, in microseconds.
 cputime() { cat /proc/$1/task/*/schedstat 2>/dev/null | awk '{t += $1} END {printf "%d", t / 1000}'; }
+# The same of the main thread alone (the engine's; the others are SDL's
+# audio and timer threads).
+maintime() { awk '{printf "%d", $1 / 1000}' /proc/$1/task/$1/schedstat 2>/dev/null; }
 rm -rf "$WORK/demo-$label"; cp -r "$DEMO" "$WORK/demo-$label"
 # Older builds have no --english (the English lines then keep their blanks anyway).
 english=$("$bin" --help 2>&1 | grep -q -- '--english' && echo --english)
@@ -173,10 +176,10 @@ head -c 4096 /dev/zero > "$WORK/count-$label"
 PRESENT_COUNT_FILE="$WORK/count-$label" LD_PRELOAD="$WORK/count.so" "$bin" --root "$WORK/fade" --font "$FONT" > /dev/null 2>&1 &
 pid=$!
 sleep 1.2
-t0=$(cputime $pid); f0=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
+t0=$(cputime $pid); m0=$(maintime $pid); f0=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
 p0=$(od -An -tu8 -j8 -N8 "$WORK/count-$label" | tr -d ' '); w0=$(date +%s%N)
 sleep 6.3
-t1=$(cputime $pid); f1=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
+t1=$(cputime $pid); m1=$(maintime $pid); f1=$(od -An -tu8 -N8 "$WORK/count-$label" | tr -d ' ')
 p1=$(od -An -tu8 -j8 -N8 "$WORK/count-$label" | tr -d ' '); w1=$(date +%s%N)
 wait $pid
 "$bin" --root "$WORK/loads" --font "$FONT" > /dev/null 2>&1 &
@@ -191,7 +194,8 @@ shown=$(( (w1 - w0) * 60 / 1000000000 ))
 echo "$label fade: $((f1 - f0)) presents ($((p1 - p0)) changed pixels on the screen) and $shown frames of a" \
      "60 Hz display in $(( (w1 - w0) / 1000000 )) ms; $((t1 - t0)) us of CPU:" \
      "$(echo "scale=1; ($t1 - $t0) / ($f1 - $f0)" | bc) us per present," \
-     "$(echo "scale=1; ($t1 - $t0) / $shown" | bc) us per display frame"
+     "$(echo "scale=1; ($t1 - $t0) / $shown" | bc) us per display frame" \
+     "(the main thread: $(echo "scale=1; ($m1 - $m0) / $shown" | bc))"
 echo "$label fade: the same game with its pictures shown at once (the two loads, the waiting):" \
      "$((i1 - i0)) us; the fades' frames above that:" \
      "$(echo "scale=1; ($t1 - $t0 - $i1 + $i0) / ($f1 - $f0)" | bc) us per present," \
