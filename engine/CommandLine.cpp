@@ -149,6 +149,18 @@ const Option OPTIONS[] = {
              std::fprintf(stderr, "--audio-rate %s: the rate is a number of Hz from %d to %d\n", a, MIN_SAMPLE_RATE,
                           MAX_SAMPLE_RATE);
      }},
+    {nullptr, "picture-cache", true, false, false,
+     "      --picture-cache mib\tkeep up to mib MiB of pictures made lately for their next\n"
+     "\t\t\tshowing (32 without it; 0: none)\n",
+     [](MorvaneLabel& e, StartSettings&, const char* a) {
+         char* end = nullptr;
+         const long mib = std::strtol(a, &end, 10);
+         if (end != a && *end == '\0' && mib >= 0 && mib <= PictureCache::MAX_BUDGET_MIB)
+             e.setPictureCacheBudget(static_cast<size_t>(mib) << 20);
+         else
+             std::fprintf(stderr, "--picture-cache %s: the size is a whole number of MiB from 0 to %d\n", a,
+                          PictureCache::MAX_BUDGET_MIB);
+     }},
     {nullptr, "english", false, false, false,
      "      --english\t\tEnglish text: blanks kept, letters at their own width, words\n"
      "\t\t\twrapped whole; the built-in screens in English\n",

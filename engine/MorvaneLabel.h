@@ -92,6 +92,7 @@ public:
     void setScale(int scale) { presenter.setScale(scale); }
     void setSmooth() { presenter.setSmooth(true); }
     void setAudioRate(int rate) { audio_rate = rate; }
+    void setPictureCacheBudget(size_t bytes) { image_loader.cache.setBudget(bytes); }
     void setWindowMode() { window_mode = true; }
     void enableWheelDownAdvance() { enable_wheeldown_advance_flag = true; }
     void disableRescale() { disable_rescale_flag = true; }

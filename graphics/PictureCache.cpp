@@ -67,13 +67,24 @@ void PictureCache::store(const Uint8* bytes, size_t length, const Making& making
     entry.making = making;
     entry.has_alpha = has_alpha;
     entry.cost = cost;
-    while (!entries_.empty() && kept_ + cost > budget_) {
+    makeRoom(cost);
+    kept_ += cost;
+    entries_.push_front(std::move(entry));
+}
+
+void PictureCache::makeRoom(size_t room)
+{
+    while (!entries_.empty() && kept_ + room > budget_) {
         kept_ -= entries_.back().cost;
         SDL_FreeSurface(entries_.back().picture);
         entries_.pop_back();
     }
-    kept_ += cost;
-    entries_.push_front(std::move(entry));
+}
+
+void PictureCache::setBudget(size_t budget)
+{
+    budget_ = budget;
+    makeRoom(0);
 }
 
 void PictureCache::clear()

@@ -23,6 +23,8 @@
 class PictureCache {
 public:
     static const size_t DEFAULT_BUDGET = (size_t)32 << 20;
+    // The most a player may ask for (--picture-cache), in MiB.
+    static const int MAX_BUDGET_MIB = 4096;
 
     // How a picture was made from its bytes, beside the bytes themselves.
     struct Making {
@@ -45,6 +47,10 @@ public:
     // Keeps a copy of `picture` (a 32-bit surface) as made from the bytes.
     void store(const Uint8* bytes, size_t length, const Making& making, const SDL_Surface* picture, bool has_alpha);
     void clear();
+    // A new budget; the least recently used entries beyond it go now. 0
+    // keeps nothing.
+    void setBudget(size_t budget);
+    size_t budget() const { return budget_; }
 
     size_t bytesKept() const { return kept_; }
     size_t entries() const { return entries_.size(); }
@@ -63,6 +69,8 @@ private:
     // entries whose bytes are compared.
     static uint64_t sampleOf(const Uint8* bytes, size_t length);
     static SDL_Surface* copyOf(const SDL_Surface* picture);
+    // Drops the least recently used entries until `room` more bytes fit.
+    void makeRoom(size_t room);
 
     size_t budget_;
     size_t kept_ = 0;

@@ -272,6 +272,11 @@ TEST(BinaryRun, WindowAndSoundOptions)
         {{"--scale", "3", "--smooth"}, "Display: 320 x 240 (16 bpp)\n", ""},
         {{"--scale", "9"}, "Display: 320 x 240", "--scale 9: the scale is a whole number from 1 to 8\n"},
         {{"--scale", "0"}, "Display: 320 x 240", "--scale 0: the scale is a whole number from 1 to 8\n"},
+        {{"--picture-cache", "0"}, "Display: 320 x 240", ""},
+        {{"--picture-cache", "-1"}, "Display: 320 x 240",
+         "--picture-cache -1: the size is a whole number of MiB from 0 to 4096\n"},
+        {{"--picture-cache", "12x"}, "Display: 320 x 240",
+         "--picture-cache 12x: the size is a whole number of MiB from 0 to 4096\n"},
     };
     for (const Case& c : cases) {
         GameDir game;

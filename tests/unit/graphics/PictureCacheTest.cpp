@@ -142,4 +142,16 @@ TEST(PictureCache, KeepsTheMostRecentlyUsedWithinItsBudget)
     cache.clear();
     EXPECT_EQ(cache.bytesKept(), 0u);
     EXPECT_FALSE(has(0));
+
+    // A smaller budget drops the least recently used at once; none keeps nothing.
+    for (unsigned i = 0; i < 4; i++) cache.store(files[i].data(), files[i].size(), way, pictures[i].get(), false);
+    cache.setBudget(19 * 1024);
+    EXPECT_EQ(cache.entries(), 2u);
+    EXPECT_TRUE(has(3));
+    EXPECT_TRUE(has(2));
+    EXPECT_FALSE(has(1));
+    cache.setBudget(0);
+    EXPECT_EQ(cache.bytesKept(), 0u);
+    cache.store(files[0].data(), files[0].size(), way, pictures[0].get(), false);
+    EXPECT_FALSE(has(0));
 }
