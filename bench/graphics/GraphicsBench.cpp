@@ -215,31 +215,16 @@ BENCHMARK(BM_DecodePng);
 
 // The loader's whole way for a game in 640 x 480 script coordinates: decode,
 // conversion to the 32-bit layout, shrink to the 320 x 240 display, and the
-// copy kept for the next load of the same file (the cache is emptied first:
-// a file seen for the first time).
-void BM_LoadPngHalf(benchmark::State& state)
-{
-    const std::vector<Uint8> file = backgroundPng();
-    ImageLoader loader;
-    for (auto _ : state) {
-        loader.cache.clear();
-        bool has_alpha = false;
-        SDL_Surface* picture = loader.load(file.data(), file.size(), "bg.png", &has_alpha, 1, 2, false, true);
-        benchmark::DoNotOptimize(picture);
-        SDL_FreeSurface(picture);
-    }
-    perSourcePixel(state, 640 * 480);
-}
-BENCHMARK(BM_LoadPngHalf);
-
-// The same file loaded again: the file's bytes compared with the kept ones
-// and the kept 320 x 240 picture copied (floor: BM_MemcpyLoadAgain).
-void BM_LoadPngHalfAgain(benchmark::State& state)
+// copy kept for the next load of the same file; or, `again`, that next load:
+// the file's bytes compared with the kept ones and the kept picture copied.
+void loadLoop(benchmark::State& state, bool again)
 {
     const std::vector<Uint8> file = backgroundPng();
     ImageLoader loader;
     SDL_FreeSurface(loader.load(file.data(), file.size(), "bg.png", nullptr, 1, 2, false, true));
     for (auto _ : state) {
+        // A file seen for the first time.
+        if (!again) loader.cache.clear();
         bool has_alpha = false;
         SDL_Surface* picture = loader.load(file.data(), file.size(), "bg.png", &has_alpha, 1, 2, false, true);
         benchmark::DoNotOptimize(picture);
@@ -247,6 +232,10 @@ void BM_LoadPngHalfAgain(benchmark::State& state)
     }
     perSourcePixel(state, 640 * 480);
 }
+void BM_LoadPngHalf(benchmark::State& state) { loadLoop(state, false); }
+BENCHMARK(BM_LoadPngHalf);
+// Floor: BM_MemcpyLoadAgain.
+void BM_LoadPngHalfAgain(benchmark::State& state) { loadLoop(state, true); }
 BENCHMARK(BM_LoadPngHalfAgain);
 
 // The floor of a load from the cache: a memcpy of the file's bytes and of
