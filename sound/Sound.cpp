@@ -6,6 +6,7 @@
 #include "archive/BaseReader.h"
 #include "platform/EventWait.h"
 #include "platform/FilePath.h"
+#include "sound/AudioDevice.h"
 #include "sound/SampleLoad.h"
 
 #include <algorithm>
@@ -86,11 +87,10 @@ void MorvaneLabel::openAudio()
     if (!music_struct) music_struct = new MusicStruct{nullptr, 100};
     if (audio_open_flag) return;
 
-    // Without a sound device the game goes on silently; the audio part of SDL
-    // is started on its own so that its failure stops nothing else.
-    if ((!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) ||
-        Mix_OpenAudio(audio_rate, AUDIO_S16LSB, 2, 4096) < 0) {
-        std::fprintf(stderr, "no audio device: playing without sound (SDL: %s)\n", SDL_GetError());
+    // Without a sound device the game goes on silently.
+    std::string error;
+    if (!sound::openMixerDevice(audio_rate, &error)) {
+        std::fprintf(stderr, "no audio device: playing without sound (SDL: %s)\n", error.c_str());
         audio_open_flag = false;
         return;
     }
