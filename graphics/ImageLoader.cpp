@@ -1,6 +1,7 @@
 #include "graphics/ImageLoader.h"
 
 #include "graphics/AnimationInfo.h"
+#include "graphics/PngDirect.h"
 
 #include <SDL/SDL_image.h>
 
@@ -158,7 +159,14 @@ SDL_Surface* ImageLoader::decodeNoting(const Uint8* bytes, size_t length, const 
     // formats hang or crash on damaged files.
     int w = 0, h = 0;
     SDL_Surface* decoded = nullptr;
-    if (probeImageSize(bytes, length, &w, &h) && fits(w, h)) decoded = IMG_Load_RW(rw, 0);
+    if (probeImageSize(bytes, length, &w, &h) && fits(w, h)) {
+        // The common kind of PNG straight into the template layout.
+        if (SDL_Surface* direct = decodePngDirect(bytes, length, has_alpha)) {
+            SDL_RWclose(rw);
+            return direct;
+        }
+        decoded = IMG_Load_RW(rw, 0);
+    }
     const char* ext = lastExtension(name);
     if (!decoded && (std::strcmp(ext, "JPG") == 0 || std::strcmp(ext, "jpg") == 0)) {
         std::fprintf(stderr, " *** force-loading a JPG image [%s]\n", name);

@@ -7,7 +7,7 @@
 set -e
 PLAY="build-essential cmake pkg-config \
 libsdl1.2-compat-dev libsdl1.2-compat-shim libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl-mixer1.2-dev \
-libmad0-dev libvorbisidec-dev libogg-dev libbz2-dev zlib1g-dev libpng-dev \
+libmad0-dev libvorbisidec-dev libogg-dev libbz2-dev zlib1g-dev libpng-dev libdeflate-dev \
 fonts-ipafont-gothic python3"
 DEV="clang libclang-rt-14-dev libvorbis-dev \
 libgtest-dev libgmock-dev libbenchmark-dev \

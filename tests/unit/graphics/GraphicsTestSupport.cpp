@@ -62,27 +62,66 @@ std::vector<Uint8> encodeBmp(SDL_Surface* s)
 
 std::vector<Uint8> encodePng(int w, int h, const std::vector<Uint8>& rgba, bool with_alpha)
 {
+    PngKind kind;
+    kind.color_type = with_alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+    return encodePngAs(w, h, rgba, kind);
+}
+
+std::vector<Uint8> encodePngAs(int w, int h, const std::vector<Uint8>& rgba, const PngKind& kind)
+{
     char* data = nullptr;
     size_t size = 0;
     FILE* f = open_memstream(&data, &size);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, with_alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const int type = kind.color_type;
+    const int depth = type == PNG_COLOR_TYPE_PALETTE ? 8 : kind.bit_depth;
+    png_set_IHDR(png, info, w, h, depth, type, kind.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[16];
+        for (int i = 0; i < 16; i++)
+            palette[i] = {static_cast<png_byte>(i * 17), static_cast<png_byte>(255 - i * 13), static_cast<png_byte>(i * 5)};
+        png_set_PLTE(png, info, palette, 16);
+    }
+    if (kind.transparency) {
+        png_byte alphas[16];
+        for (int i = 0; i < 16; i++) alphas[i] = static_cast<png_byte>(i * 16);
+        png_color_16 key = {0, 10, 20, 30, 40};
+        if (type == PNG_COLOR_TYPE_PALETTE)
+            png_set_tRNS(png, info, alphas, 16, nullptr);
+        else
+            png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    if (kind.gamma) png_set_gAMA(png, info, 1.0 / 1.8);
+    if (kind.text) {
+        png_text text = {};
+        text.compression = PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<char*>("Comment");
+        text.text = const_cast<char*>("made for the tests");
+        png_set_text(png, info, &text, 1);
+    }
+    if (kind.filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, kind.filters);
+    if (kind.level >= 0) png_set_compression_level(png, kind.level);
+    if (kind.chunk_bytes) png_set_compression_buffer_size(png, kind.chunk_bytes);
     png_write_info(png, info);
-    std::vector<Uint8> row((size_t)w * 4);
-    for (int y = 0; y < h; ++y) {
+    const int channels = type == PNG_COLOR_TYPE_RGBA ? 4 : type == PNG_COLOR_TYPE_RGB ? 3
+                         : type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const int bytes = depth == 16 ? 2 : 1;
+    std::vector<std::vector<Uint8>> rows(h, std::vector<Uint8>((size_t)w * channels * bytes));
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Uint8* p = &rgba[((size_t)y * w + x) * 4];
-            if (with_alpha) {
-                std::memcpy(&row[(size_t)x * 4], p, 4);
-            } else {
-                std::memcpy(&row[(size_t)x * 3], p, 3);
-            }
+            Uint8 v[4] = {p[0], p[1], p[2], p[3]};
+            if (type == PNG_COLOR_TYPE_GRAY_ALPHA) v[1] = p[3];
+            if (type == PNG_COLOR_TYPE_PALETTE) v[0] = p[0] & 15;
+            for (int c = 0; c < channels; c++)
+                for (int b = 0; b < bytes; b++) rows[y][((size_t)x * channels + c) * bytes + b] = v[c];
         }
-        png_write_row(png, row.data());
-    }
+    std::vector<png_bytep> pointers;
+    for (auto& r : rows) pointers.push_back(r.data());
+    png_write_image(png, pointers.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     fclose(f);

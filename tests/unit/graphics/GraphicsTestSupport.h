@@ -41,4 +41,19 @@ Uint16 rgb565(int r, int g, int b);
 std::vector<Uint8> encodeBmp(SDL_Surface* s);
 // rgba: w*h*4 bytes R, G, B, A; with_alpha false writes an RGB PNG.
 std::vector<Uint8> encodePng(int w, int h, const std::vector<Uint8>& rgba, bool with_alpha);
+// The same with the PNG's kind and the encoder's choices: colour type
+// (libpng's PNG_COLOR_TYPE_*; gray takes R, a palette of 16 colours takes
+// R's low 4 bits as the index), 8 or 16 bits, interlacing, the filters
+// allowed (PNG_FILTER_* bits, 0: libpng's choice), the zlib level, the
+// largest data chunk (0: libpng's), and extra chunks.
+struct PngKind {
+    int color_type = 2;
+    int bit_depth = 8;
+    bool interlace = false;
+    int filters = 0;
+    int level = -1;
+    size_t chunk_bytes = 0;
+    bool gamma = false, text = false, transparency = false;
+};
+std::vector<Uint8> encodePngAs(int w, int h, const std::vector<Uint8>& rgba, const PngKind& kind);
 std::vector<Uint8> encodeJpeg(int w, int h, const std::vector<Uint8>& rgb, bool jfif_header);
