@@ -214,11 +214,7 @@ SDL_Surface* ImageLoader::rescale(SDL_Surface* picture, int num, int den, bool d
 SDL_Surface* ImageLoader::load(const Uint8* bytes, size_t length, const char* name, bool* has_alpha,
                                int num, int den, bool disable_rescale_flag, bool loose_file)
 {
-    PictureCache::Making making;
-    making.num = num;
-    making.den = den;
-    making.disable_rescale = disable_rescale_flag;
-    making.loose_file = loose_file;
+    const PictureCache::Making making{num, den, disable_rescale_flag, loose_file};
     if (SDL_Surface* kept = cache.find(bytes, length, making, has_alpha)) return kept;
     bool alpha = false, forced = false;
     SDL_Surface* picture =
