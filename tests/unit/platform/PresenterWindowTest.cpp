@@ -217,12 +217,26 @@ struct XReader {
     Status (*attributes)(Display*, Window, XWindowAttributes*) =
         lib ? reinterpret_cast<Status (*)(Display*, Window, XWindowAttributes*)>(dlsym(lib, "XGetWindowAttributes"))
             : nullptr;
+    GC (*create_gc)(Display*, Drawable, unsigned long, XGCValues*) =
+        lib ? reinterpret_cast<GC (*)(Display*, Drawable, unsigned long, XGCValues*)>(dlsym(lib, "XCreateGC"))
+            : nullptr;
+    int (*free_gc)(Display*, GC) = lib ? reinterpret_cast<int (*)(Display*, GC)>(dlsym(lib, "XFreeGC")) : nullptr;
+    int (*set_foreground)(Display*, GC, unsigned long) =
+        lib ? reinterpret_cast<int (*)(Display*, GC, unsigned long)>(dlsym(lib, "XSetForeground")) : nullptr;
+    int (*fill_rectangle)(Display*, Drawable, GC, int, int, unsigned, unsigned) =
+        lib ? reinterpret_cast<int (*)(Display*, Drawable, GC, int, int, unsigned, unsigned)>(
+                  dlsym(lib, "XFillRectangle"))
+            : nullptr;
     Display* display = open_display ? open_display(nullptr) : nullptr;
     ~XReader()
     {
         if (display) close_display(display);
     }
-    bool usable() const { return display && get_image && clear_area && sync && attributes; }
+    bool usable() const
+    {
+        return display && get_image && clear_area && sync && attributes && create_gc && free_gc && set_foreground &&
+               fill_rectangle;
+    }
 };
 
 Window xWindow()
@@ -313,12 +327,18 @@ public:
         return false;
     }
 
-    // An exposure of the whole window, after its surface was written over
-    // (as if its memory had been lost): the whole window is drawn again.
+    // An exposure of the whole window, after its surface and the window
+    // itself were written over (as if their memory had been lost): the
+    // whole window is drawn again.
     void expose()
     {
         platform::sdl2::Surface* s = sdl2_.get_surface(window_);
         if (s) std::memset(s->pixels, 0x55, static_cast<size_t>(s->pitch) * s->h);
+        if (GC gc = x_.create_gc(x_.display, x_window_, 0, nullptr)) {
+            x_.set_foreground(x_.display, gc, 0x555555);
+            x_.fill_rectangle(x_.display, x_window_, gc, 0, 0, 4096, 4096);
+            x_.free_gc(x_.display, gc);
+        }
         x_.clear_area(x_.display, x_window_, 0, 0, 0, 0, True);
         x_.sync(x_.display, False);
         settle();
