@@ -590,7 +590,7 @@ void ScriptLint::checkGlobals(const char* from, const char* to)
                 if (word == a->name) no = a->num;
         }
         if (no < h_.global_border || no >= (1LL << 31)) continue;
-        const int key = static_cast<int>(no) * 2 + (sigil == '$');
+        const long long key = no * 2 + (sigil == '$');
         if (!reported_globals_.insert(key).second) continue;
         report(p, false, std::string("variable ") + sigil + std::to_string(no) + " is at or above the global border " +
                              std::to_string(h_.global_border) + ", but no globalon keeps it");

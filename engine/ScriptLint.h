@@ -122,7 +122,7 @@ private:
     int current_label_ = -1;  // the label whose lines are being read
     std::unordered_map<const char*, int> label_at_;  // a label's '*' -> its index
     std::unordered_map<std::string, bool> file_cache_;
-    std::unordered_set<int> reported_globals_;
+    std::unordered_set<long long> reported_globals_;
     std::vector<const char*> open_fors_;
 
     const char* define_begin_ = nullptr;
